@@ -4,11 +4,12 @@ import QtQuick.Window
 import Qt.labs.platform as Platform
 import "Components"
 import "Views"
+import Kernova
 
 // The workspace window: frameless, with its tray icon, the fixed layout of
 // header, sidebars, toolbar and grid, and the hosts of every modal view.
-// The controllers are the program's context properties and are called
-// directly: a missing one or a renamed member is a QML error, never a no-op.
+// The controllers are App's typed members (module Kernova) and are called
+// directly: a missing one or a renamed member fails the build's lint.
 ApplicationWindow {
     id: rootWindow
 
@@ -17,7 +18,7 @@ ApplicationWindow {
     minimumWidth: 1080
     minimumHeight: 680
     visible: true
-    title: settingsCtrl.currentAppVersion ? "Kernova v" + settingsCtrl.currentAppVersion : "Kernova"
+    title: App.settingsCtrl.currentAppVersion ? "Kernova v" + App.settingsCtrl.currentAppVersion : "Kernova"
     color: Theme.bgBase
     flags: Qt.Window | Qt.FramelessWindowHint
     font.family: Theme.fontUi
@@ -39,7 +40,7 @@ ApplicationWindow {
     readonly property bool isToastActive: statusToast.isToastActive
     readonly property string activeToastText: statusToast.activeText
     readonly property string statusToastText: statusToast.activeText
-    readonly property bool missingModalVisible: hostConnectorCtrl.missingModalVisible
+    readonly property bool missingModalVisible: App.hostConnectorCtrl.missingModalVisible
     readonly property var fontGridItem: fontGrid
     property int detailRow: 0
     property bool filterDrawerOpen: false
@@ -68,39 +69,39 @@ ApplicationWindow {
     // Without a tray to come back from, hiding would leave the program running
     // with nothing on screen: closing then quits, whatever the setting says.
     property bool trayAvailable: trayIcon.available
-    readonly property bool closesToTray: settingsCtrl.closeToTray === true && trayAvailable
+    readonly property bool closesToTray: App.settingsCtrl.closeToTray === true && trayAvailable
 
     function hideToTray() {
         wasMaximizedBeforeHide = visibility === Window.Maximized
         hide()
-        hostConnectorCtrl.setAppInTray(true)
-        catalogModel.setAppMinimized(true)
-        settingsCtrl.onEnterTrayMode(rootWindow)
+        App.hostConnectorCtrl.setAppInTray(true)
+        App.catalogModel.setAppMinimized(true)
+        App.settingsCtrl.onEnterTrayMode(rootWindow)
     }
 
     function restoreFromTray() {
-        hostConnectorCtrl.setAppInTray(false)
-        catalogModel.setAppMinimized(false)
-        settingsCtrl.onExitTrayMode(rootWindow)
+        App.hostConnectorCtrl.setAppInTray(false)
+        App.catalogModel.setAppMinimized(false)
+        App.settingsCtrl.onExitTrayMode(rootWindow)
         if (wasMaximizedBeforeHide)
             showMaximized()
         else
             showNormal()
         raise()
         requestActivate()
-        settingsCtrl.restoreAppWindow(rootWindow)
+        App.settingsCtrl.restoreAppWindow(rootWindow)
     }
 
     function quitFromTray() {
         trayIcon.hide()
-        catalogModel.quitApp()
+        App.catalogModel.quitApp()
         Qt.quit()
     }
 
     onVisibilityChanged: function(newVisibility) {
         var hidden = isHidden()
-        hostConnectorCtrl.setAppInTray(hidden)
-        catalogModel.setAppMinimized(newVisibility === Window.Minimized || hidden)
+        App.hostConnectorCtrl.setAppInTray(hidden)
+        App.catalogModel.setAppMinimized(newVisibility === Window.Minimized || hidden)
     }
 
     onClosing: function(close) {
@@ -111,7 +112,7 @@ ApplicationWindow {
         }
         close.accepted = true
         trayIcon.hide()
-        catalogModel.quitApp()
+        App.catalogModel.quitApp()
         Qt.quit()
     }
 
@@ -138,7 +139,7 @@ ApplicationWindow {
             if (rootWindow.visible && !rootWindow.isHidden() && !rootWindow.active) {
                 rootWindow.raise()
                 rootWindow.requestActivate()
-                settingsCtrl.restoreAppWindow(rootWindow)
+                App.settingsCtrl.restoreAppWindow(rootWindow)
             } else if (rootWindow.visible && !rootWindow.isHidden()) {
                 // Already in front: nothing to do.
             } else {
@@ -147,18 +148,18 @@ ApplicationWindow {
         }
         onMessageClicked: {
             rootWindow.restoreFromTray()
-            hostConnectorCtrl.openMissingModal()
+            App.hostConnectorCtrl.openMissingModal()
         }
     }
 
     // Balloons only reach a user whose window is hidden, unless turned off.
     function trayBalloonAllowed() {
-        var mode = settingsCtrl.missingFontNotificationMode
+        var mode = App.settingsCtrl.missingFontNotificationMode
         return mode !== "none" && isHidden()
     }
 
     Connections {
-        target: hostConnectorCtrl
+        target: App.hostConnectorCtrl
         function onTrayNotificationRequested(title, message, isError) {
             if (!rootWindow.trayBalloonAllowed())
                 return
@@ -175,9 +176,9 @@ ApplicationWindow {
     // palette in the shell (app/ThemeChoice), not here.
 
     Connections {
-        target: settingsCtrl
+        target: App.settingsCtrl
         function onPortableBackupRestored(mapped, skipped, reportPath) {
-            fontLicenseStore.reloadFromDisk()
+            FontLicenseStore.reloadFromDisk()
             syncReportModal.show(function(v) { v.open(mapped, skipped, reportPath) })
         }
         function onAccountSwitchDetected(previousUser, newUser, snapshotPath) {
@@ -194,17 +195,17 @@ ApplicationWindow {
     // ---- Start-up switches ----------------------------------------------
     // The view-opening switches of the command line, as the shell reads them
     // (app/CommandLine).
-    property var startupRequests: commandLine.startupViewRequests([])
+    property var startupRequests: App.commandLine.startupViewRequests([])
 
     // The row a detail switch asks for.
     function resolveDetailRow(d) {
         var row = d.row
         if (row < 0 && d.family.length > 0) {
-            row = catalogModel.findFontByFamily(d.family)
+            row = App.catalogModel.findFontByFamily(d.family)
         }
         if (row < 0) {
             if (d.tab === 1 || d.tab === 2) {
-                row = Math.max(0, catalogModel.findFirstVariableFont())
+                row = Math.max(0, App.catalogModel.findFirstVariableFont())
             } else {
                 row = 0
             }
@@ -225,30 +226,30 @@ ApplicationWindow {
     function runMatcherSwitch(m) {
         fontMatcherModal.show(function(v) { v.open() })
         if (m.image.length > 0)
-            matcherCtrl.loadDroppedImage(m.image)
+            App.matcherCtrl.loadDroppedImage(m.image)
         if (m.step > 1) {
-            if (matcherCtrl.hasImage)
-                matcherCtrl.performSegmentation()
+            if (App.matcherCtrl.hasImage)
+                App.matcherCtrl.performSegmentation()
             if (m.step === 4) {
-                matcherCtrl.distributeWord("DESIGN")
-                matcherCtrl.startMatching()
+                App.matcherCtrl.distributeWord("DESIGN")
+                App.matcherCtrl.startMatching()
             } else {
-                matcherCtrl.currentStep = m.step
+                App.matcherCtrl.currentStep = m.step
             }
         }
     }
 
     function runCompareSwitch(c) {
-        if (compareCtrl.fontCount < 2 && catalogModel.totalCount >= 2) {
-            var rows = catalogModel.totalCount >= 3 ? [0, 1, 2] : [0, 1]
+        if (App.compareCtrl.fontCount < 2 && App.catalogModel.totalCount >= 2) {
+            var rows = App.catalogModel.totalCount >= 3 ? [0, 1, 2] : [0, 1]
             for (var i = 0; i < rows.length; ++i) {
-                var details = catalogModel.getFontDetails(rows[i])
+                var details = App.catalogModel.getFontDetails(rows[i])
                 if (details && details.filePath)
-                    compareCtrl.addFont(details.filePath, details.family, details.subfamily ? details.subfamily : "")
+                    App.compareCtrl.addFont(details.filePath, details.family, details.subfamily ? details.subfamily : "")
             }
         }
         if (c.mode.length > 0)
-            compareCtrl.layoutMode = c.mode
+            App.compareCtrl.layoutMode = c.mode
         compareStudioModal.show(function(v) { v.open() })
     }
 
@@ -264,17 +265,17 @@ ApplicationWindow {
         id: detailSwitchTimer
         interval: 1500
         onTriggered: {
-            if (catalogModel.isStartupComplete)
+            if (App.catalogModel.isStartupComplete)
                 rootWindow.runDetailSwitch(rootWindow.startupRequests.detail)
             else
                 rootWindow.detailSwitchPending = true
         }
     }
     Connections {
-        target: catalogModel
+        target: App.catalogModel
         enabled: rootWindow.detailSwitchPending
         function onIsStartupCompleteChanged() {
-            if (!catalogModel.isStartupComplete)
+            if (!App.catalogModel.isStartupComplete)
                 return
             rootWindow.detailSwitchPending = false
             rootWindow.runDetailSwitch(rootWindow.startupRequests.detail)
@@ -303,7 +304,7 @@ ApplicationWindow {
     Timer {
         id: missingFontsSwitchTimer
         interval: 500
-        onTriggered: hostConnectorCtrl.missingModalVisible = true
+        onTriggered: App.hostConnectorCtrl.missingModalVisible = true
     }
 
     Timer {
@@ -324,7 +325,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        armStartupSwitches(commandLine.startupViewRequests(Qt.application.arguments))
+        armStartupSwitches(App.commandLine.startupViewRequests(Qt.application.arguments))
     }
 
     // ---- Opening and closing views ----------------------------------------
@@ -433,7 +434,7 @@ ApplicationWindow {
     // selection there is no font to show, and the user is told so.
     function openSelectedFamilyDetails(tab) {
         var row = fontGrid.lastSelectedRow
-        if (catalogModel.totalCount === 0 || row < 0) {
+        if (App.catalogModel.totalCount === 0 || row < 0) {
             showStatusToast("There is no font to show. Select a font first.", "info", Theme.colorInfo)
             return false
         }
@@ -475,7 +476,7 @@ ApplicationWindow {
                     openPrintStudio("glyphs", detailRow, "All Glyphs")
                 else
                     openPrintStudio("family", detailRow)
-            } else if (catalogModel.selectedCount > 1) {
+            } else if (App.catalogModel.selectedCount > 1) {
                 openPrintStudio("selected")
             } else {
                 openPrintStudio("style", lastSelectedRow())
@@ -539,7 +540,7 @@ ApplicationWindow {
     }
     function applyDrawerFilters() {
         var d = filterDrawer
-        catalogModel.applyAdvancedFilters(d.designer, d.foundry, d.script, d.minGlyphs, d.license, d.isVariable,
+        App.catalogModel.applyAdvancedFilters(d.designer, d.foundry, d.script, d.minGlyphs, d.license, d.isVariable,
                                           d.isColor, d.isOtf, d.isTtf)
     }
 
@@ -597,8 +598,8 @@ ApplicationWindow {
             closeFilterDrawer()
             return "filterDrawer"
         }
-        if (catalogModel.activeFilterTagCount > 0) {
-            catalogModel.clearFilterTags()
+        if (App.catalogModel.activeFilterTagCount > 0) {
+            App.catalogModel.clearFilterTags()
             return "filterTags"
         }
         fontGrid.handleEscapeShortcut()
@@ -668,9 +669,9 @@ ApplicationWindow {
 
     // ---- Developer screenshot ---------------------------------------------
     function captureDevHiResScreenshot(scale) {
-        if (settingsCtrl.captureDevScreenshot(sceneRoot, scale))
+        if (App.settingsCtrl.captureDevScreenshot(sceneRoot, scale))
             return
-        var dir = settingsCtrl.getDevScreenshotDirectory()
+        var dir = App.settingsCtrl.getDevScreenshotDirectory()
         if (!dir || String(dir).length === 0)
             return
         var w = Math.round(sceneRoot.width * scale)
@@ -679,7 +680,7 @@ ApplicationWindow {
                  + Qt.formatDateTime(new Date(), "yyyyMMdd_hhmmss") + ".png"
         sceneRoot.grabToImage(function(result) {
             if (result.saveToFile(path)) {
-                settingsCtrl.copyImageFileToClipboard(path, w, h)
+                App.settingsCtrl.copyImageFileToClipboard(path, w, h)
             } else {
                 rootWindow.showStatusToast("Failed to save screenshot")
             }
@@ -788,7 +789,7 @@ ApplicationWindow {
                     Connections {
                         target: filterDrawerLoader.item
                                     function onFiltersChanged() { rootWindow.applyDrawerFilters() }
-                        function onResetRequested() { catalogModel.resetAdvancedFilters() }
+                        function onResetRequested() { App.catalogModel.resetAdvancedFilters() }
                         function onBrowseIndexRequested(tab) { rootWindow.openDesignerFoundryIndex(tab) }
                     }
 
@@ -812,7 +813,7 @@ ApplicationWindow {
                     // Batch progress pill below the toolbar.
                     Rectangle {
                         id: batchPill
-                        readonly property bool active: catalogModel.isBatchOperating
+                        readonly property bool active: App.catalogModel.isBatchOperating
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: active ? 12 : -8
                         z: 50
@@ -844,8 +845,8 @@ ApplicationWindow {
                                 textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: !batchPill.active ? "" :
-                                      (catalogModel.batchIsActivating ? "Activating fonts " : "Deactivating fonts ")
-                                      + catalogModel.batchCurrent + " / " + catalogModel.batchTotal
+                                      (App.catalogModel.batchIsActivating ? "Activating fonts " : "Deactivating fonts ")
+                                      + App.catalogModel.batchCurrent + " / " + App.catalogModel.batchTotal
                                 font.family: Theme.fontUi
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
@@ -862,7 +863,7 @@ ApplicationWindow {
                                     anchors.margins: -4
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: catalogModel.cancelBatchOperation()
+                                    onClicked: App.catalogModel.cancelBatchOperation()
                                 }
                             }
                         }
@@ -876,7 +877,7 @@ ApplicationWindow {
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
                     anchors.fill: undefined
-                    width: catalogModel.isRightBarOpen ? 300 : 0
+                    width: App.catalogModel.isRightBarOpen ? 300 : 0
                     visible: width > 0
                     clip: true
                     Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
@@ -887,9 +888,9 @@ ApplicationWindow {
         // Update indicator, centred over the workspace.
         Rectangle {
             id: updateIndicator
-            readonly property bool ready: settingsCtrl.isUpdateReadyToApply
-            readonly property bool downloading: settingsCtrl.isDownloadingUpdate
-            visible: settingsCtrl.updateAvailable
+            readonly property bool ready: App.settingsCtrl.isUpdateReadyToApply
+            readonly property bool downloading: App.settingsCtrl.isDownloadingUpdate
+            visible: App.settingsCtrl.updateAvailable
                      && !rootWindow.updateIndicatorDismissed && !rootWindow.anyModalOpen
             anchors.horizontalCenter: contentColumn.horizontalCenter
             anchors.bottom: parent.bottom
@@ -924,7 +925,7 @@ ApplicationWindow {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: updateIndicator.ready ? "Update ready"
-                        : updateIndicator.downloading ? "Downloading... " + Math.round(settingsCtrl.updateDownloadProgress) + "%"
+                        : updateIndicator.downloading ? "Downloading... " + Math.round(App.settingsCtrl.updateDownloadProgress) + "%"
                         : "Update available"
                     font.family: Theme.fontUi
                     font.pixelSize: 12
@@ -955,9 +956,9 @@ ApplicationWindow {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
                             if (updateIndicator.ready)
-                                settingsCtrl.applyUpdateAndRestart()
+                                App.settingsCtrl.applyUpdateAndRestart()
                             else
-                                settingsCtrl.startSelectiveUpdateDownload()
+                                App.settingsCtrl.startSelectiveUpdateDownload()
                         }
                     }
                 }
@@ -993,10 +994,27 @@ ApplicationWindow {
 
         // ---- Hosted modal views ---------------------------------------------
         ModalHost { id: familyDetailModal; objectName: "familyDetailModal"; z: 9999; source: Qt.resolvedUrl("Views/FamilyDetailModal.qml"); reloadOnError: true }
+        Connections {
+            target: familyDetailModal.view
+            function onToastRequested(message, icon, colour) { rootWindow.showStatusToast(message, icon, colour) }
+            function onPrintStudioRequested(mode, row) { rootWindow.openPrintStudio(mode, row) }
+        }
         ModalHost { id: fontDoctorModal; objectName: "fontDoctorModal"; z: 9998; source: Qt.resolvedUrl("Views/FontDoctorModal.qml"); unloadOnClose: true }
         ModalHost { id: fontMatcherModal; objectName: "fontMatcherModal"; z: 9997; source: Qt.resolvedUrl("Views/FontMatcherModal.qml"); asynchronous: true }
+        Connections {
+            target: fontMatcherModal.view
+            function onToastRequested(message, icon, colour) { rootWindow.showStatusToast(message, icon, colour) }
+        }
         ModalHost { id: compareStudioModal; objectName: "compareStudioModal"; z: 9996; source: Qt.resolvedUrl("Views/CompareStudioModal.qml") }
         ModalHost { id: printStudioModal; objectName: "printStudioModal"; z: 9996; source: Qt.resolvedUrl("Views/PrintStudioModal.qml") }
+        Connections {
+            target: compareStudioModal.view
+            function onToastRequested(message, icon, colour) { rootWindow.showStatusToast(message, icon, colour) }
+        }
+        Connections {
+            target: printStudioModal.view
+            function onToastRequested(message, icon, colour) { rootWindow.showStatusToast(message, icon, colour) }
+        }
         ModalHost { id: designerFoundryStudioModal; objectName: "designerFoundryStudioModal"; z: 9995; source: Qt.resolvedUrl("Views/DesignerFoundryStudioModal.qml"); unloadOnClose: true
             // A text tab name: "designer" (any case) is tab 1, any other text tab 0.
             function open(tab) {
@@ -1012,7 +1030,7 @@ ApplicationWindow {
             function onViewFamilyDetailsRequested(row, family) {
                 var target = row
                 if (target < 0) {
-                    target = catalogModel.findFontByFamily(family)
+                    target = App.catalogModel.findFontByFamily(family)
                 }
                 if (target >= 0)
                     rootWindow.openFamilyDetails(target, 0)
@@ -1025,9 +1043,9 @@ ApplicationWindow {
             source: Qt.resolvedUrl("Views/MissingFontsModal.qml")
             isOpen: rootWindow.missingModalVisible
             onIsOpenChanged: if (isOpen) whenReady(function(v) { v.open() })
-            function open() { hostConnectorCtrl.missingModalVisible = true }
-            function close() { hostConnectorCtrl.dismissMissingModal() }
-            function finishClose() { hostConnectorCtrl.dismissMissingModal() }
+            function open() { App.hostConnectorCtrl.missingModalVisible = true }
+            function close() { App.hostConnectorCtrl.dismissMissingModal() }
+            function finishClose() { App.hostConnectorCtrl.dismissMissingModal() }
         }
         ModalHost { id: tagSettingsModal; objectName: "tagSettingsModal"; z: 10005; source: Qt.resolvedUrl("Views/CollectionSettingsModal.qml") }
         ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: Qt.resolvedUrl("Views/TagManagerModal.qml") }
@@ -1038,6 +1056,10 @@ ApplicationWindow {
         ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontNotesModal.qml") }
         ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: Qt.resolvedUrl("Views/SettingsModal.qml"); asynchronous: true; reloadOnError: true }
         ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: Qt.resolvedUrl("Views/KeyboardShortcutsModal.qml") }
+        Connections {
+            target: keyboardShortcutsModal.view
+            function onToastRequested(message, icon) { rootWindow.showStatusToast(message, icon) }
+        }
         // The settings window asks for the shortcuts view in customise mode
         // and for the details of an available update.
         ModalHost { id: updateDetailsModal; objectName: "updateDetailsModal"; z: 9996; source: Qt.resolvedUrl("Views/UpdateDetailsModal.qml") }
@@ -1062,7 +1084,7 @@ ApplicationWindow {
             function onUninstalled(row, family, doBackup, backupDir) {
                 systemFontUninstallDialog.close()
                 // The catalogue tells how the uninstall ended once it has.
-                if (!catalogModel.uninstallSystemFont(row, doBackup, backupDir))
+                if (!App.catalogModel.uninstallSystemFont(row, doBackup, backupDir))
                     rootWindow.showStatusToast("Failed to uninstall: " + family)
             }
         }
@@ -1071,11 +1093,11 @@ ApplicationWindow {
             target: batchOperationWarningDialog.view
             function onConfirmed(proceed) {
                 batchOperationWarningDialog.close()
-                catalogModel.confirmBatchOperation(proceed)
+                App.catalogModel.confirmBatchOperation(proceed)
             }
         }
         Connections {
-            target: catalogModel
+            target: App.catalogModel
             function onBatchOperationWarning(count, isActivating) {
                 batchOperationWarningDialog.show(function(v) { v.openForBatch(count, isActivating) })
             }
@@ -1107,7 +1129,7 @@ ApplicationWindow {
     }
 
     function requestSystemUninstall(row, family) {
-        var status = catalogModel.checkSystemFontLibraryStatus(row)
+        var status = App.catalogModel.checkSystemFontLibraryStatus(row)
         if (status && status.isProtected === true) {
             showStatusToast("Cannot uninstall a protected system font")
             return

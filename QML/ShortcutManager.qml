@@ -4,6 +4,7 @@ import QtQuick
 // folder, fail to build their MenuItem ("non-existent property background")
 // in a view loaded without this module having been imported first.
 import Qt.labs.platform as Platform // qmllint disable unused-imports
+import Kernova
 
 // The rebindable keyboard shortcuts: defaults, the user's overrides and the
 // file they persist in. Views bind their Shortcut items to getSequence() and
@@ -35,7 +36,7 @@ QtObject {
 
     // The per-user configuration folder ($XDG_CONFIG_HOME/Kernova), never the
     // program's own folder, which is usually not writable.
-    readonly property string configFilePath: settingsCtrl.configFolder + "/shortcuts_config.json"
+    readonly property string configFilePath: App.settingsCtrl.configFolder + "/shortcuts_config.json"
 
     function findAction(actionId) {
         for (var i = 0; i < actions.length; ++i) {
@@ -206,7 +207,7 @@ QtObject {
     // a JSON object aside and answers nothing for it.
     function load() {
         var parsed = ({})
-        var text = settingsCtrl.importThemeFromFile(configFilePath)
+        var text = App.settingsCtrl.importThemeFromFile(configFilePath)
         if (text.length > 0) {
             try {
                 var doc = JSON.parse(text)
@@ -222,7 +223,7 @@ QtObject {
     }
 
     function save() {
-        if (!settingsCtrl.exportThemeToFile(configFilePath, JSON.stringify(userShortcuts, null, 2)))
+        if (!App.settingsCtrl.exportThemeToFile(configFilePath, JSON.stringify(userShortcuts, null, 2)))
             console.warn("[ShortcutManager] Failed to save shortcuts to " + configFilePath)
     }
 

@@ -1,15 +1,16 @@
 import QtQuick
 import QtQuick.Window
+import Kernova
 
 // The start-up splash: the animated mascot, the current start-up step and a
-// progress bar that never moves back. The shell gives it catalogModel, the
-// program's palette (Theme, already in the user's theme) and splashGifSource.
+// progress bar that never moves back. The shell gives it App.catalogModel, the
+// program's palette (Theme, already in the user's theme) and App.splashGifSource.
 Window {
     id: splash
-    property int progress: catalogModel.startupProgress
+    property int progress: App.catalogModel.startupProgress
     property real displayProgress: 0
-    property string statusText: catalogModel.startupStatusText !== ""
-                                ? catalogModel.startupStatusText : "Starting Kernova..."
+    property string statusText: App.catalogModel.startupStatusText !== ""
+                                ? App.catalogModel.startupStatusText : "Starting Kernova..."
     property bool fading: false
     // See-through corners and shadow, and the fade at the end, only where a
     // compositing manager draws them; elsewhere an opaque card that closes
@@ -97,7 +98,7 @@ Window {
                 // Only while it can be seen: a closed splash wakes nothing.
                 playing: splash.visible && !splash.darkArtwork
                 cache: true
-                source: splashGifSource
+                source: App.splashGifSource
             }
 
             // The same artwork drawn in the theme's colours where the bright

@@ -61,7 +61,7 @@ ViewSwitches readViewSwitches(const QStringList& args);
 // "missingFonts" and "tagManager".
 QVariantMap readStartupViewRequests(const QStringList& args);
 
-// The command line as the views see it: the context property "commandLine".
+// The command line as the views see it: App.commandLine (app/AppServices).
 class CommandLineSwitches : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "app/MainEngine.h"
 
 #include "activation/FontActivatorController.h"
+#include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/ImageProviderAlias.h"
 #include "app/SpecimenRulesForViews.h"
@@ -20,7 +21,6 @@
 #include "settings/FontSettingsController.h"
 
 #include <QDir>
-#include <QQmlContext>
 #include <QQmlEngine>
 
 void setUpMainEngine(QQmlEngine& engine, const MainEngineObjects& objects, const QString& appDir, QObject* owner)
@@ -37,16 +37,6 @@ void setUpMainEngine(QQmlEngine& engine, const MainEngineObjects& objects, const
     engine.addImageProvider(QStringLiteral("printpreview"), objects.previewProvider);
     engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
 
-    QQmlContext* root = engine.rootContext();
-    root->setContextProperty(QStringLiteral("Theme"), Theme::instance());
-    root->setContextProperty(QStringLiteral("catalogModel"), objects.catalogModel);
-    root->setContextProperty(QStringLiteral("activatorCtrl"), objects.activator);
-    root->setContextProperty(QStringLiteral("matcherCtrl"), objects.matcher);
-    root->setContextProperty(QStringLiteral("doctorCtrl"), objects.doctor);
-    root->setContextProperty(QStringLiteral("compareCtrl"), objects.compare);
-    root->setContextProperty(QStringLiteral("printCtrl"), objects.print);
-    root->setContextProperty(QStringLiteral("settingsCtrl"), objects.settings);
-    root->setContextProperty(QStringLiteral("hostConnectorCtrl"), objects.hostConnector);
     auto* licences = new FontLicenseStore(owner);
     // The licence tier of a new record starts from the class the catalogue
     // stored for the file; a remote file is a Google font, open source.
@@ -56,10 +46,22 @@ void setUpMainEngine(QQmlEngine& engine, const MainEngineObjects& objects, const
         const auto rows = Kernova::FontDatabase::getInstance().getFontsByPaths({path.toStdString()});
         return rows.empty() ? QString() : QString::fromStdString(rows.front().licenseCategory);
     });
-    root->setContextProperty(QStringLiteral("fontLicenseStore"), licences);
-    root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+    // What the documents reach, as the singletons App, Theme and
+    // FontLicenseStore of the module Kernova.
+    AppServices::Members members;
+    members.catalogModel = objects.catalogModel;
+    members.activatorCtrl = objects.activator;
+    members.matcherCtrl = objects.matcher;
+    members.doctorCtrl = objects.doctor;
+    members.compareCtrl = objects.compare;
+    members.printCtrl = objects.print;
+    members.settingsCtrl = objects.settings;
+    members.hostConnectorCtrl = objects.hostConnector;
     // The view-opening switches are read by the shell's parser only.
-    root->setContextProperty(QStringLiteral("commandLine"), new CommandLineSwitches(owner));
+    members.commandLine = new CommandLineSwitches(owner);
     // The default sample text, the specimen addresses and the font-kind words.
-    root->setContextProperty(QStringLiteral("specimenRules"), new SpecimenRulesForViews(owner));
+    members.specimenRules = new SpecimenRulesForViews(owner);
+    members.theme = Theme::instance();
+    members.licences = licences;
+    AppServices::install(engine, members);
 }

@@ -42,7 +42,7 @@ struct MainEngineObjects {
 // Sets `engine` up: QML modules from the installed Qt and the resources
 // only (never from `appDir`, the program's folder), the image providers
 // "fontcolor", "fontspecimen", "printpreview" and the matcher's shown
-// image, and the context properties the documents name. Objects made here
+// image, and the objects the documents reach through App (AppServices). Objects made here
 // (the licence store, the command line, the specimen rules) belong to
 // `owner`.
 void setUpMainEngine(QQmlEngine& engine, const MainEngineObjects& objects, const QString& appDir, QObject* owner);

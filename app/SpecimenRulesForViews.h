@@ -6,8 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-// The specimen rules the views need, offered to QML as the context property
-// "specimenRules": the default sample text, the specimen picture addresses
+// The specimen rules the views need, offered to QML as App.specimenRules
+// (app/AppServices): the default sample text, the specimen picture addresses
 // (built by the code whose counterpart reads them in the image provider),
 // the font-kind and style-weight words of the renderer, and whether
 // Google Fonts previews cannot be fetched because the computer is offline.

@@ -11,7 +11,7 @@
 // The program's palette: the theme mode, its display name and six core
 // colours, from which every colour, radius, size and font token of the views
 // is derived on each read. The one palette of the program: published to QML
-// as the context property "Theme" of every engine, so the splash, the views
+// as the singleton Theme of every engine (module Kernova), so the splash, the views
 // and the desktop colour-scheme following all see the same object.
 // GUI thread only.
 class Theme : public QObject {

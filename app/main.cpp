@@ -6,6 +6,7 @@
 #include "analysis/ClassificationSheetsExport.h"
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
+#include "app/AppServices.h"
 #include "app/BackupCatalogLink.h"
 #include "app/CommandLine.h"
 #include "app/ConnectorCatalogLink.h"
@@ -590,7 +591,7 @@ void connectControllers(Program& p)
 // and the main document, from the resources or (live) from disk.
 void prepareMainDocument(Program& p, const QStringList& args)
 {
-    // 24. The main engine's imports, image providers and context properties.
+    // 24. The main engine's imports, image providers and the objects of App.
     MainEngineObjects engineObjects;
     engineObjects.catalogModel = p.model.get();
     engineObjects.activator = p.activator.get();
@@ -623,9 +624,9 @@ void prepareMainDocument(Program& p, const QStringList& args)
         p.engine->addImportPath(QFileInfo(liveDocument).path());
         logInfo("Live QML Mode ENABLED: Loading directly from disk -> " + liveDocument.toStdString());
     } else {
-        ctx.mainDocumentUrl = QUrl(QStringLiteral("qrc:/AppWindow.qml"));
+        ctx.mainDocumentUrl = QUrl(QStringLiteral("qrc:/Kernova/Views/AppWindow.qml"));
         ctx.liveMode = false;
-        logInfo("Embedded QML Mode: Loading from resource -> qrc:/AppWindow.qml (Instant Production Startup)");
+        logInfo("Embedded QML Mode: Loading from resource -> qrc:/Kernova/Views/AppWindow.qml (Instant Production Startup)");
     }
 
     // 27. Live reload (development builds only; live mode cannot be on otherwise).
@@ -672,7 +673,7 @@ void showSplash(Program& p)
                                            "../../Assets/splash-screen.gif", "../Kernova/Assets/splash-screen.gif",
                                            "../../Kernova/Assets/splash-screen.gif"});
     }
-    const QUrl splashUrl = splashDocument.isEmpty() ? QUrl(QStringLiteral("qrc:/SplashScreen.qml"))
+    const QUrl splashUrl = splashDocument.isEmpty() ? QUrl(QStringLiteral("qrc:/Kernova/Views/SplashScreen.qml"))
                                                     : QUrl::fromLocalFile(splashDocument);
     const QString splashGifSource = splashGif.isEmpty() ? QStringLiteral("qrc:/Assets/splash-screen.gif")
                                                         : QUrl::fromLocalFile(splashGif).toString();
@@ -682,9 +683,10 @@ void showSplash(Program& p)
     if (ctx.startHidden) {
         logInfo("Login start (--startup): Splash screen suppressed for silent background startup.");
     } else {
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), p.model.get());
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
+        AppServices::Members splashMembers;
+        splashMembers.catalogModel = p.model.get();
+        splashMembers.splashGifSource = splashGifSource;
+        AppServices::install(*splashEngine, splashMembers);
         if (!splashDocument.isEmpty())
             splashEngine->addImportPath(QFileInfo(splashDocument).path());
         logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());

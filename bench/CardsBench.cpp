@@ -221,6 +221,7 @@ Item {
 const char* const kHostQml = R"(
 import QtQuick
 import QtQuick.Window
+import Kernova
 import "Views"
 Window {
     id: rootWindow
@@ -455,7 +456,7 @@ int main(int argc, char** argv)
                 break;
             }
             families = program.model->rowCount();
-            program.engine->loadData(kHostQml, QUrl(QStringLiteral("qrc:/CardsBenchHost.qml")));
+            program.engine->loadData(kHostQml, QUrl(QStringLiteral("qrc:/Kernova/Views/CardsBenchHost.qml")));
             const QList<QObject*> roots = program.engine->rootObjects();
             auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
             auto* grid = window ? window->findChild<QQuickItem*>(QStringLiteral("fontGrid")) : nullptr;

@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // A small text button of the detail view's bars; `checked` marks the chosen
 // one of a group.

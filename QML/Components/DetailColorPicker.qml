@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // A compact colour chooser: swatches, a hue bar, a brightness bar and a
 // hexadecimal field. `picked` reports every choice.

@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // A one-line text field of the detail view's bars.
 Rectangle {

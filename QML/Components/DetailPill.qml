@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // A small rounded label (format, licence, colour badges).
 Rectangle {

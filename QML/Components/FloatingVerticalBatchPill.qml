@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // A narrow vertical capsule over the grid while families are selected: the
 // selection count on the activation toggle, favourite, compare, collection,
@@ -10,12 +11,12 @@ Item {
     id: pill
     // The selected rows in view: a selection out of view is kept, and the
     // pill neither counts nor acts on it.
-    readonly property int selectedCount: catalogModel.selectedShownCount
+    readonly property int selectedCount: App.catalogModel.selectedShownCount
     readonly property bool isShown: selectedCount > 0
     readonly property bool isBatchActive: optimisticActive !== -1 ? optimisticActive === 1
-                                                                   : catalogModel.hasSelectedActive === true
-    readonly property bool isBatchFav: selectedCount > 0 && catalogModel.areAllSelectedFavorite === true
-    readonly property bool isFavoritesView: catalogModel.filterMode === 2
+                                                                   : App.catalogModel.hasSelectedActive === true
+    readonly property bool isBatchFav: selectedCount > 0 && App.catalogModel.areAllSelectedFavorite === true
+    readonly property bool isFavoritesView: App.catalogModel.filterMode === 2
     property bool isUserDragged: false
     // The state the toggle shows right after a click, until the model says.
     property int optimisticActive: -1
@@ -76,16 +77,16 @@ Item {
     function toggleBatch() {
         var wasActive = isBatchActive
         if (wasActive)
-            catalogModel.deactivateSelected()
+            App.catalogModel.deactivateSelected()
         else
-            catalogModel.activateSelected()
+            App.catalogModel.activateSelected()
         optimisticActive = wasActive ? 0 : 1
     }
     function toggleFavorites() {
-        if (isFavoritesView || catalogModel.areAllSelectedFavorite)
-            catalogModel.unfavoriteSelected()
+        if (isFavoritesView || App.catalogModel.areAllSelectedFavorite)
+            App.catalogModel.unfavoriteSelected()
         else
-            catalogModel.favoriteSelected()
+            App.catalogModel.favoriteSelected()
     }
 
     Component.onCompleted: resetPosition()
@@ -96,7 +97,7 @@ Item {
             closePickers()
     }
     Connections {
-        target: catalogModel
+        target: App.catalogModel
         function onSelectionStateChanged() { pill.optimisticActive = -1 }
         function onSelectedCountChanged() { pill.optimisticActive = -1 }
     }
@@ -310,7 +311,7 @@ Item {
             iconColor: hovered ? Theme.colorDanger : Theme.textMuted
             fill: hovered ? Theme.colorDangerBg : "transparent"
             tip: "Clear Selection (Esc)"
-            onClicked: catalogModel.clearSelection()
+            onClicked: App.catalogModel.clearSelection()
         }
     }
     property bool movedByToggle: false

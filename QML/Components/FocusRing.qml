@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // Where the keyboard focus is: an outline in the theme's focus colour just
 // outside the control it is declared in, shown while `shown` (the control

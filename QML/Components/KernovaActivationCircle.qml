@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // The round on/off control of a font card: a check mark when active, a
 // spinner while an activation is in flight, and a right-click that asks for

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // A list choice in the palette of the theme, light or dark. Entries are
 // shown as plain text: an "&" in a name is an ampersand, never a mnemonic.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // A light, non-modal list of commands. Each entry of `items` is an object:
 // text (string or function), shortcut (string or function), action, and the

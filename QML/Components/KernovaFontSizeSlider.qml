@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // The specimen size control: a slider in whole pixels and a three-digit field.
 Item {

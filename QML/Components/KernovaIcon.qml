@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // One glyph of the outlined icon font, chosen by its ligature name ("check").
 Text {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import ".."
+import Kernova
 
 // The product mark: a rounded accent tile with a "K" opening, drawn on a
 // 19 x 19 grid and scaled to the item.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // A search field that reports its text 280 ms after the last edit, at once
 // on Return, and empty when cleared.

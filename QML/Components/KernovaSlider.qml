@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // A slider that reports quantised values while the handle moves. The owner
 // writes the reported value back to `value`; on release the handle binds to

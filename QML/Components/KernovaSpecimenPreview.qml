@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // One specimen picture of a font from the "fontspecimen" provider. Pictures
 // load into the back one of two images and come to the front when ready, so
@@ -34,7 +35,7 @@ Item {
     property bool holdUpdates: false
 
     readonly property bool isFailureState: downloadFailed || retryCount > 0
-    readonly property string defaultSample: specimenRules.defaultText
+    readonly property string defaultSample: App.specimenRules.defaultText
     readonly property string effectivePreviewText: {
         var t = previewText.length > 0 ? previewText : defaultSample
         if (casing === "uppercase")
@@ -128,7 +129,7 @@ Item {
         retryPending = true
         downloadFailed = false
         showCloudIndicator = true
-        catalogModel.retryDownloadFont(fontIndex, familyName)
+        App.catalogModel.retryDownloadFont(fontIndex, familyName)
         updateSource()
         cloudTimer.restart()
         errorTimer.restart()
@@ -187,7 +188,7 @@ Item {
     }
 
     Connections {
-        target: catalogModel
+        target: App.catalogModel
         function onFontDownloadFailed(row, family) {
             if ((root.fontIndex >= 0 && row === root.fontIndex)
                     || (root.familyName.length > 0 && family === root.familyName))
@@ -382,7 +383,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             // Offline, a failed fetch says why in plain words.
             text: !root.isFailureState ? qsTr("Queued for download")
-                  : specimenRules.googleOffline ? qsTr("Offline: no network connection")
+                  : App.specimenRules.googleOffline ? qsTr("Offline: no network connection")
                   : qsTr("Preview unavailable")
             font.pixelSize: 11
             font.family: Theme.fontUi
@@ -460,6 +461,6 @@ Item {
     }
 
     function fileExists(path) {
-        return catalogModel.fileExists(path)
+        return App.catalogModel.fileExists(path)
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import ".."
+import Kernova
 
 // The status capsule at the top of the main window. Messages queue and show
 // one at a time; without a message it reports background work of the model.
@@ -26,8 +27,8 @@ Rectangle {
     property var activeAction: null
     readonly property bool isToastActive: activeText.length > 0
 
-    readonly property bool isClassifying: catalogModel.isAiClassifying
-    readonly property bool isBackgroundJobActive: catalogModel.isIngesting || isClassifying || catalogModel.isDownloadingFont
+    readonly property bool isClassifying: App.catalogModel.isAiClassifying
+    readonly property bool isBackgroundJobActive: App.catalogModel.isIngesting || isClassifying || App.catalogModel.isDownloadingFont
     // Messages and the status of background work wait while a dialog is
     // open, so the capsule never covers it; a message the user's own action
     // in the dialog caused still shows.
@@ -37,14 +38,14 @@ Rectangle {
 
     readonly property string backgroundText: {
         if (isClassifying)
-            return catalogModel.aiClassificationStatusText ? catalogModel.aiClassificationStatusText
+            return App.catalogModel.aiClassificationStatusText ? App.catalogModel.aiClassificationStatusText
                                                            : "Visual AI: Classifying fonts..."
-        return catalogModel.ingestionStatusText ? catalogModel.ingestionStatusText : "Syncing fonts..."
+        return App.catalogModel.ingestionStatusText ? App.catalogModel.ingestionStatusText : "Syncing fonts..."
     }
     readonly property real classificationProgress: {
-        if (!isClassifying || !(catalogModel.aiClassificationTotal > 0))
+        if (!isClassifying || !(App.catalogModel.aiClassificationTotal > 0))
             return -1
-        return Math.max(0, Math.min(1, catalogModel.aiClassificationCurrent / catalogModel.aiClassificationTotal))
+        return Math.max(0, Math.min(1, App.catalogModel.aiClassificationCurrent / App.catalogModel.aiClassificationTotal))
     }
 
     readonly property bool spanWholeWindow: !sidebarVisible || anyModalOpen
@@ -297,7 +298,7 @@ Rectangle {
 
     // Requests from the controllers.
     Connections {
-        target: catalogModel
+        target: App.catalogModel
         // A failed download never shows the success icon.
         function onFontDownloadedToast(message, success) {
             if (success === false)
@@ -317,23 +318,23 @@ Rectangle {
         }
     }
     Connections {
-        target: hostConnectorCtrl
+        target: App.hostConnectorCtrl
         property bool wasConnected: false
         function onToastChanged() {
-            if (!hostConnectorCtrl.showToast || toast.isBlank(hostConnectorCtrl.toastMessage))
+            if (!App.hostConnectorCtrl.showToast || toast.isBlank(App.hostConnectorCtrl.toastMessage))
                 return
-            var msg = String(hostConnectorCtrl.toastMessage)
+            var msg = String(App.hostConnectorCtrl.toastMessage)
             if (msg.toLowerCase().indexOf("missing") >= 0)
                 toast.show(msg, "warning", Theme.colorWarning, function() {
-                    hostConnectorCtrl.missingModalVisible = true
+                    App.hostConnectorCtrl.missingModalVisible = true
                 })
             else
                 toast.show(msg, "bolt")
         }
         function onConnectionStatusChanged() {
-            var up = hostConnectorCtrl.illustratorConnected
+            var up = App.hostConnectorCtrl.illustratorConnected
             if (up && !wasConnected) {
-                var name = hostConnectorCtrl.connectedHostName ? hostConnectorCtrl.connectedHostName
+                var name = App.hostConnectorCtrl.connectedHostName ? App.hostConnectorCtrl.connectedHostName
                                                                : "Adobe Illustrator"
                 toast.show("Connected to " + name, "link")
             }
@@ -341,13 +342,13 @@ Rectangle {
         }
     }
     Connections {
-        target: doctorCtrl
+        target: App.doctorCtrl
         function onActionCompleted(message, success) {
             toast.showOutcome(message, success)
         }
     }
     Connections {
-        target: matcherCtrl
+        target: App.matcherCtrl
         function onActionFeedback(message, success) {
             if (String(message).toLowerCase().indexOf("ocr") >= 0)
                 return
@@ -355,16 +356,16 @@ Rectangle {
         }
     }
     Connections {
-        target: compareCtrl
+        target: App.compareCtrl
         function onActionFeedback(message, success) {
             toast.showOutcome(message, success)
         }
     }
     Connections {
-        target: settingsCtrl
+        target: App.settingsCtrl
         function onShowToastChanged() {
-            if (settingsCtrl.showToast && !toast.isBlank(settingsCtrl.toastMessage))
-                toast.showKind(settingsCtrl.toastMessage, settingsCtrl.toastKind)
+            if (App.settingsCtrl.showToast && !toast.isBlank(App.settingsCtrl.toastMessage))
+                toast.showKind(App.settingsCtrl.toastMessage, App.settingsCtrl.toastKind)
         }
     }
 }

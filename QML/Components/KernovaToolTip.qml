@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "TipRegistry.js" as TipRegistry
+import Kernova
 
 // The tooltip of one control, declared inside it. It sits below the control
 // (above it when the window has no room below), so it never covers what it

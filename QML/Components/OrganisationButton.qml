@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // A text button of the organisation views: plain, primary or danger.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // The frame of the organisation dialogs (notes, licence, tags, collection
 // settings): a backdrop that closes the dialog, a card with a title and a

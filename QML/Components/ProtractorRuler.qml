@@ -1,5 +1,6 @@
 import QtQuick
 import ".."
+import Kernova
 
 // The ruler overlay of the matcher's crop step: a line from the pivot A to
 // the lever B measures how far a baseline (or, drawn steeply, a stem) leans.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // Adds the selected fonts to a collection from beside the selection pill; a
 // typed path ("Brand/Sub") finds or creates the collections along it.

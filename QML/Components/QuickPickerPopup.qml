@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // The frame the quick tag and collection pickers share: a popup beside the
 // selection pill with a title, the selection's count, a close mark, a typed
@@ -10,7 +11,7 @@ import ".."
 Popup {
     id: picker
 
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
     property var win: rootWindow
     property string lastToast: ""
     property alias typedText: field.text

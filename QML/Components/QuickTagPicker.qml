@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import Kernova
 
 // Tags the selected fonts from beside the selection pill: a typed list of
 // tags ("#retro, #bold") is applied at once, and the chips toggle single tags.

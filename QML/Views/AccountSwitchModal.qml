@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import ".."
+import Kernova
 
 // Another account signed in on this computer: the previous library's safety
 // snapshot, and the choice of how the new account starts. When the snapshot
@@ -11,7 +12,7 @@ Item {
     signal closed()
 
     // The settings controller the choice goes to (tests give their own).
-    property var controller: settingsCtrl
+    property var controller: App.settingsCtrl
     property bool isOpen: false
     property string previousUser: ""
     property string newUser: ""

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ".."
 import "../Components"
+import Kernova
 
 // The advanced filter drawer above the grid: classification, property and
 // format filters on its first tab; designer, foundry, writing system,
@@ -10,7 +11,7 @@ import "../Components"
 Rectangle {
     id: drawer
     objectName: "advancedFilterDrawer"
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
 
     property int currentTab: 0
     property string designer: ""

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // Confirmation before a batch activation or deactivation of many families.
 ModalScaffold {

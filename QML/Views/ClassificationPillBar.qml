@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The pop-up of classification labels under a card's classification badge:
 // choosing one reclassifies every file of the family by hand.
 Popup {
     id: bar
     objectName: "classificationPillBar"
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
     property string filePath: ""
     property var otherStylePaths: []
     property string currentCategory: ""

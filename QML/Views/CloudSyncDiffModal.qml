@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import ".."
+import Kernova
 
 // A cloud snapshot compared with the local library, and the choice of how
 // to restore it: merged into the library or as a clean mirror.
@@ -9,7 +10,7 @@ Item {
     signal closed()
 
     // The settings controller the choice goes to (tests give their own).
-    property var controller: settingsCtrl
+    property var controller: App.settingsCtrl
     property bool isOpen: false
     property var diffData: ({})
     property bool isCleanReplaceMode: false

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // Renames, recolours or deletes one collection.
 OrganisationDialog {
@@ -11,7 +12,7 @@ OrganisationDialog {
 
     readonly property var palette: Theme.labelPalette
 
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
     property string collectionId: ""
     property string collectionName: ""
     property string selectedColor: ""

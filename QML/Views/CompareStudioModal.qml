@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
-// Compare Studio: the compared fonts (compareCtrl) as side-by-side cards with
+// Compare Studio: the compared fonts (App.compareCtrl) as side-by-side cards with
 // a metrics table, or as stacked rows, under one shared sample text and
 // shared type settings. Every setting lives in the controller. Tracking is
 // applied to the specimen texts as letter spacing in pixels; an editable
@@ -15,24 +16,37 @@ Rectangle {
     color: Theme.bgBase
 
     signal closed()
+    // A message for the main window's toast.
+    signal toastRequested(string message, string icon, color colour)
+    // The window the studio is shown in, and whether it fills the screen.
+    readonly property bool windowMaximised: Window.window !== null && Window.window.visibility === Window.Maximized
+    function toggleMaximised() {
+        var w = Window.window
+        if (!w)
+            return
+        if (w.visibility === Window.Maximized)
+            w.showNormal()
+        else
+            w.showMaximized()
+    }
 
-    readonly property var presetLabels: specimenRules.comparePresetLabels
-    readonly property string shownText: compareCtrl.textTransform === "uppercase" ? compareCtrl.sharedPreviewText.toUpperCase()
-                                        : compareCtrl.textTransform === "lowercase" ? compareCtrl.sharedPreviewText.toLowerCase()
-                                        : compareCtrl.sharedPreviewText
-    readonly property int textAlignment: compareCtrl.alignment === "center" ? Text.AlignHCenter
-                                         : compareCtrl.alignment === "right" ? Text.AlignRight : Text.AlignLeft
+    readonly property var presetLabels: App.specimenRules.comparePresetLabels
+    readonly property string shownText: App.compareCtrl.textTransform === "uppercase" ? App.compareCtrl.sharedPreviewText.toUpperCase()
+                                        : App.compareCtrl.textTransform === "lowercase" ? App.compareCtrl.sharedPreviewText.toLowerCase()
+                                        : App.compareCtrl.sharedPreviewText
+    readonly property int textAlignment: App.compareCtrl.alignment === "center" ? Text.AlignHCenter
+                                         : App.compareCtrl.alignment === "right" ? Text.AlignRight : Text.AlignLeft
 
     function open() {
-        if (compareCtrl.layoutMode === "overlay")
-            compareCtrl.layoutMode = "columns"
+        if (App.compareCtrl.layoutMode === "overlay")
+            App.compareCtrl.layoutMode = "columns"
         visible = true
     }
     function close() {
         visible = false
         closed()
     }
-    onVisibleChanged: if (visible && compareCtrl.layoutMode === "overlay") compareCtrl.layoutMode = "columns"
+    onVisibleChanged: if (visible && App.compareCtrl.layoutMode === "overlay") App.compareCtrl.layoutMode = "columns"
 
     MouseArea {
         anchors.fill: parent
@@ -77,12 +91,12 @@ Rectangle {
         wrapMode: TextEdit.Wrap
         font.family: family !== "" ? family : Theme.fontUi
         font.styleName: family !== "" ? fileStyle : ""
-        font.pixelSize: compareCtrl.fontSize
-        font.letterSpacing: compareCtrl.letterSpacing
+        font.pixelSize: App.compareCtrl.fontSize
+        font.letterSpacing: App.compareCtrl.letterSpacing
         horizontalAlignment: compareStudio.textAlignment
         color: Theme.textPrimary
         selectByMouse: true
-        onTextChanged: if (activeFocus) compareCtrl.sharedPreviewText = text
+        onTextChanged: if (activeFocus) App.compareCtrl.sharedPreviewText = text
     }
 
     Column {
@@ -98,8 +112,8 @@ Rectangle {
             border.color: Theme.borderColor
             MouseArea {
                 anchors.fill: parent
-                onPressed: rootWindow.startSystemMove()
-                onDoubleClicked: rootWindow.visibility === Window.Maximized ? rootWindow.showNormal() : rootWindow.showMaximized()
+                onPressed: { var w = compareStudio.Window.window; if (w) w.startSystemMove() }
+                onDoubleClicked: compareStudio.toggleMaximised()
             }
             Row {
                 anchors.left: parent.left
@@ -117,7 +131,7 @@ Rectangle {
                             height: 18; width: countText.implicitWidth + 12; radius: 9
                             color: Theme.colorAccentSubtle
                             anchors.verticalCenter: parent.verticalCenter
-                            Text { id: countText; objectName: "countBadge"; anchors.centerIn: parent; text: compareCtrl.fontCount + " / 8 Fonts"; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.colorAccent }
+                            Text { id: countText; objectName: "countBadge"; anchors.centerIn: parent; text: App.compareCtrl.fontCount + " / 8 Fonts"; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.colorAccent }
                         }
                     }
                     Text { text: "Side-by-side comparative inspection, waterfall rows & typographic anatomy"; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
@@ -128,21 +142,21 @@ Rectangle {
                 anchors.rightMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                PillButton { objectName: "copyReport"; label: "Copy Report"; visible: compareCtrl.fontCount >= 1; onActivated: compareCtrl.copyMetricsReport() }
+                PillButton { objectName: "copyReport"; label: "Copy Report"; visible: App.compareCtrl.fontCount >= 1; onActivated: App.compareCtrl.copyMetricsReport() }
                 PillButton {
                     objectName: "addMore"
                     label: "Add More"
                     onActivated: {
                         compareStudio.close()
-                        rootWindow.showStatusToast("Select more fonts from the catalog or cards", "check", Theme.colorSuccess)
+                        compareStudio.toastRequested("Select more fonts from the catalog or cards", "check", Theme.colorSuccess)
                     }
                 }
-                PillButton { objectName: "clearAll"; label: "Clear All"; visible: compareCtrl.fontCount >= 1; onActivated: compareCtrl.clearAll() }
-                PillButton { label: "—"; tip: "Minimize"; onActivated: rootWindow.showMinimized() }
+                PillButton { objectName: "clearAll"; label: "Clear All"; visible: App.compareCtrl.fontCount >= 1; onActivated: App.compareCtrl.clearAll() }
+                PillButton { label: "—"; tip: "Minimize"; onActivated: { var w = compareStudio.Window.window; if (w) w.showMinimized() } }
                 PillButton {
-                    label: rootWindow.visibility === Window.Maximized ? "❐" : "□"
-                    tip: rootWindow.visibility === Window.Maximized ? "Restore Down" : "Maximize"
-                    onActivated: rootWindow.visibility === Window.Maximized ? rootWindow.showNormal() : rootWindow.showMaximized()
+                    label: compareStudio.windowMaximised ? "❐" : "□"
+                    tip: compareStudio.windowMaximised ? "Restore Down" : "Maximize"
+                    onActivated: compareStudio.toggleMaximised()
                 }
                 PillButton { objectName: "closeStudio"; label: "✕"; tip: "Close Studio"; onActivated: compareStudio.close() }
             }
@@ -159,8 +173,8 @@ Rectangle {
                 anchors.leftMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
-                PillButton { objectName: "modeColumns"; label: "Columns"; active: compareCtrl.layoutMode === "columns"; onActivated: compareCtrl.layoutMode = "columns" }
-                PillButton { objectName: "modeRows"; label: "Rows"; active: compareCtrl.layoutMode === "rows"; onActivated: compareCtrl.layoutMode = "rows" }
+                PillButton { objectName: "modeColumns"; label: "Columns"; active: App.compareCtrl.layoutMode === "columns"; onActivated: App.compareCtrl.layoutMode = "columns" }
+                PillButton { objectName: "modeRows"; label: "Rows"; active: App.compareCtrl.layoutMode === "rows"; onActivated: App.compareCtrl.layoutMode = "rows" }
                 Rectangle {
                     width: 320; height: 32; radius: Theme.radiusSm
                     color: Theme.bgInput
@@ -173,10 +187,10 @@ Rectangle {
                         anchors.right: presetArrow.left
                         anchors.verticalCenter: parent.verticalCenter
                         clip: true
-                        text: compareCtrl.sharedPreviewText
+                        text: App.compareCtrl.sharedPreviewText
                         font.family: Theme.fontUi; font.pixelSize: 12
                         color: Theme.textPrimary
-                        onTextEdited: compareCtrl.sharedPreviewText = text
+                        onTextEdited: App.compareCtrl.sharedPreviewText = text
                     }
                     Text {
                         id: presetArrow
@@ -200,7 +214,7 @@ Rectangle {
                                     width: 312; height: 28; radius: 4
                                     color: presetArea.containsMouse ? Theme.bgHover : "transparent"
                                     Text { anchors.left: parent.left; anchors.leftMargin: 8; anchors.verticalCenter: parent.verticalCenter; text: parent.modelData; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary }
-                                    MouseArea { id: presetArea; anchors.fill: parent; hoverEnabled: true; onClicked: { compareCtrl.setPresetText(parent.index); presetMenu.close() } }
+                                    MouseArea { id: presetArea; anchors.fill: parent; hoverEnabled: true; onClicked: { App.compareCtrl.setPresetText(parent.index); presetMenu.close() } }
                                 }
                             }
                         }
@@ -216,8 +230,8 @@ Rectangle {
                         required property var modelData
                         spacing: 6
                         anchors.verticalCenter: parent.verticalCenter
-                        readonly property real current: modelData.key === "size" ? compareCtrl.fontSize
-                                                        : modelData.key === "tracking" ? compareCtrl.letterSpacing : compareCtrl.lineHeight
+                        readonly property real current: modelData.key === "size" ? App.compareCtrl.fontSize
+                                                        : modelData.key === "tracking" ? App.compareCtrl.letterSpacing : App.compareCtrl.lineHeight
                         Text { text: modelData.label; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                         KernovaSlider {
                             objectName: "slider_" + modelData.key
@@ -227,11 +241,11 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             onValueModified: function(v) {
                                 if (modelData.key === "size")
-                                    compareCtrl.fontSize = Math.round(v)
+                                    App.compareCtrl.fontSize = Math.round(v)
                                 else if (modelData.key === "tracking")
-                                    compareCtrl.letterSpacing = Math.round(v)
+                                    App.compareCtrl.letterSpacing = Math.round(v)
                                 else
-                                    compareCtrl.lineHeight = v
+                                    App.compareCtrl.lineHeight = v
                             }
                         }
                         Text {
@@ -252,8 +266,8 @@ Rectangle {
                     delegate: PillButton {
                         required property var modelData
                         label: modelData[1]
-                        active: compareCtrl.alignment === modelData[0]
-                        onActivated: compareCtrl.alignment = modelData[0]
+                        active: App.compareCtrl.alignment === modelData[0]
+                        onActivated: App.compareCtrl.alignment = modelData[0]
                     }
                 }
                 Item { width: 8; height: 1 }
@@ -262,8 +276,8 @@ Rectangle {
                     delegate: PillButton {
                         required property var modelData
                         label: modelData[1]
-                        active: compareCtrl.textTransform === modelData[0]
-                        onActivated: compareCtrl.textTransform = modelData[0]
+                        active: App.compareCtrl.textTransform === modelData[0]
+                        onActivated: App.compareCtrl.textTransform = modelData[0]
                     }
                 }
             }
@@ -279,7 +293,7 @@ Rectangle {
 
             Column {
                 objectName: "emptyState"
-                visible: compareCtrl.fontCount < 2
+                visible: App.compareCtrl.fontCount < 2
                 anchors.centerIn: parent
                 width: 440
                 spacing: 12
@@ -287,7 +301,7 @@ Rectangle {
                     objectName: "emptyTitle"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: compareCtrl.fontCount === 0 ? "No Fonts Selected for Comparison" : "Select at Least 2 Fonts to Compare"
+                    text: App.compareCtrl.fontCount === 0 ? "No Fonts Selected for Comparison" : "Select at Least 2 Fonts to Compare"
                     font.family: Theme.fontUi; font.pixelSize: 16; font.bold: true; color: Theme.textPrimary
                 }
                 Text {
@@ -301,10 +315,10 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     label: "Add Catalog Fonts to Compare"
                     onActivated: {
-                        var rows = Math.min(2, catalogModel.totalCount)
+                        var rows = Math.min(2, App.catalogModel.totalCount)
                         for (var i = 0; i < rows; ++i) {
-                            var d = catalogModel.getFontDetails(i)
-                            compareCtrl.addFont(d.filePath, d.family, d.subfamily ? d.subfamily : "")
+                            var d = Object.assign({}, App.catalogModel.getFontDetails(i))
+                            App.compareCtrl.addFont(d.filePath, d.family, d.subfamily ? d.subfamily : "")
                         }
                     }
                 }
@@ -314,7 +328,7 @@ Rectangle {
                 id: columnsView
                 objectName: "columnsView"
                 anchors.fill: parent
-                visible: compareCtrl.fontCount >= 2 && compareCtrl.layoutMode === "columns"
+                visible: App.compareCtrl.fontCount >= 2 && App.compareCtrl.layoutMode === "columns"
                 contentWidth: Math.max(width, cardRow.width + 2 * margin)
                 contentHeight: columnsContent.height + 2 * margin
                 boundsBehavior: Flickable.StopAtBounds
@@ -323,7 +337,7 @@ Rectangle {
                 // more cards scroll, and the bar says that more follow.
                 readonly property int margin: 20
                 readonly property int gap: 10
-                readonly property int across: Math.max(1, Math.min(compareCtrl.fontCount, 4))
+                readonly property int across: Math.max(1, Math.min(App.compareCtrl.fontCount, 4))
                 readonly property real cardWidth: Math.max(340, Math.floor((width - 2 * margin - (across - 1) * gap) / across))
                 ScrollBar.horizontal: ScrollBar {
                     objectName: "columnsScrollBar"
@@ -341,12 +355,12 @@ Rectangle {
                         id: cardRow
                         spacing: columnsView.gap
                         Repeater {
-                            model: compareCtrl.compareFonts
+                            model: App.compareCtrl.compareFonts
                             delegate: Rectangle {
                                 required property var modelData
                                 objectName: "card_" + modelData.index
                                 width: columnsView.cardWidth
-                                height: Math.max(380, compareCtrl.fontSize * 3 + 240)
+                                height: Math.max(380, App.compareCtrl.fontSize * 3 + 240)
                                 radius: Theme.radiusSm
                                 color: Theme.bgSurface
                                 border.width: 1; border.color: Theme.borderColor
@@ -369,14 +383,14 @@ Rectangle {
                                         anchors.right: removeCard.left; anchors.rightMargin: 8
                                         anchors.verticalCenter: parent.verticalCenter
                                         checked: modelData.isActivated
-                                        onToggled: compareCtrl.toggleActivation(modelData.index)
+                                        onToggled: App.compareCtrl.toggleActivation(modelData.index)
                                     }
                                     Text {
                                         id: removeCard
                                         anchors.right: parent.right; anchors.rightMargin: 12
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: "✕"; color: Theme.textSecondary
-                                        MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: compareCtrl.removeFont(modelData.index) }
+                                        MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: App.compareCtrl.removeFont(modelData.index) }
                                     }
                                 }
                                 Specimen {
@@ -405,7 +419,7 @@ Rectangle {
                         spacing: 0
                         Text { text: "Typographic Anatomy & Metrics Cross-Comparison"; font.family: Theme.fontUi; font.pixelSize: 13; font.bold: true; color: Theme.textPrimary; bottomPadding: 8 }
                         Repeater {
-                            model: [null].concat(compareCtrl.compareFonts)
+                            model: [null, ...App.compareCtrl.compareFonts]
                             delegate: Rectangle {
                                 required property var modelData
                                 required property int index
@@ -445,14 +459,14 @@ Rectangle {
                 objectName: "rowsView"
                 anchors.fill: parent
                 anchors.margins: 20
-                visible: compareCtrl.fontCount >= 2 && compareCtrl.layoutMode === "rows"
+                visible: App.compareCtrl.fontCount >= 2 && App.compareCtrl.layoutMode === "rows"
                 clip: true
                 spacing: 8
-                model: compareCtrl.compareFonts
+                model: App.compareCtrl.compareFonts
                 delegate: Rectangle {
                     required property var modelData
                     width: rowsView.width
-                    height: Math.max(90, compareCtrl.fontSize * 1.8 + 44)
+                    height: Math.max(90, App.compareCtrl.fontSize * 1.8 + 44)
                     radius: Theme.radiusSm
                     color: Theme.bgSurface
                     border.width: 1; border.color: Theme.borderColor
@@ -465,8 +479,8 @@ Rectangle {
                         Text { width: parent.width; elide: Text.ElideRight; text: modelData.subfamily + " · " + modelData.glyphCount + " glyphs · " + modelData.fileSizeFormatted; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
                         Row {
                             spacing: 10
-                            KernovaActivationCircle { checked: modelData.isActivated; onToggled: compareCtrl.toggleActivation(modelData.index) }
-                            Text { text: "✕"; color: Theme.textSecondary; MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: compareCtrl.removeFont(modelData.index) } }
+                            KernovaActivationCircle { checked: modelData.isActivated; onToggled: App.compareCtrl.toggleActivation(modelData.index) }
+                            Text { text: "✕"; color: Theme.textSecondary; MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: App.compareCtrl.removeFont(modelData.index) } }
                         }
                     }
                     Specimen {

@@ -4,13 +4,14 @@ import QtQuick.Layouts
 import QtQuick.Window
 import ".."
 import "../Components"
+import Kernova
 
 // The foundry and designer index: the makers with their font counts on the
 // left, the chosen maker's families as specimen cards on the right.
 Rectangle {
     id: studio
     objectName: "designerFoundryStudio"
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
     // Specimen pictures come from the program's image provider.
     property bool showSpecimens: true
 

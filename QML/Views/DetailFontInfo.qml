@@ -1,6 +1,7 @@
 import QtQuick
 import ".."
 import "../Components"
+import Kernova
 
 // The family detail view's Font Details tab: the file's names, licence and
 // embedding, its OpenType features and the documents beside it.
@@ -69,7 +70,7 @@ Flickable {
                 }
                 DetailButton {
                     text: "Show in folder"
-                    onClicked: catalogModel.revealInExplorer(info.d.filePath)
+                    onClicked: App.catalogModel.revealInExplorer(info.d.filePath)
                 }
             }
         }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import ".."
 import "../Components"
 import "FamilyDetailLogic.js" as Logic
+import Kernova
 
 // The glyph studio of the family detail view: the font's glyphs by category
 // in an accordion, a search, and an inspector with skin-tone variants.
@@ -46,14 +47,14 @@ Item {
         if (!view || row < 0)
             return
         if (view.sourceOrigin === "GOOGLE" && !view.isDownloaded && Logic.isWebAddress(view.filePath))
-            catalogModel.downloadFontForInspection(row)
+            App.catalogModel.downloadFontForInspection(row)
         // A large font's first listing is built off the GUI thread.
         waitingForGlyphs = true
-        catalogModel.prepareFontGlyphs(row, path)
+        App.catalogModel.prepareFontGlyphs(row, path)
     }
 
     Connections {
-        target: catalogModel
+        target: App.catalogModel
         function onFontGlyphsReady(readyRow, readyPath) {
             if (studio.waitingForGlyphs && readyRow === studio.row && readyPath === studio.path) {
                 studio.waitingForGlyphs = false
@@ -63,7 +64,7 @@ Item {
     }
 
     function loadCategories() {
-        var raw = catalogModel.getActualFontCategories(row, path) || []
+        var raw = App.catalogModel.getActualFontCategories(row, path) || []
         var list = []
         for (var i = 0; i < raw.length; ++i) {
             var e = raw[i]
@@ -95,14 +96,14 @@ Item {
         if (on) {
             e[name] = true
             if (!l[name]) {
-                l[name] = catalogModel.getActualFontGlyphs(row, name, path) || []
+                l[name] = App.catalogModel.getActualFontGlyphs(row, name, path) || []
                 if (l[name].length > 0)
                     selectGlyph(l[name][0], false)
             }
         } else {
             delete e[name]
             delete l[name]
-            catalogModel.clearGlyphCache()
+            App.catalogModel.clearGlyphCache()
         }
         expanded = e
         loadedLists = l
@@ -142,7 +143,7 @@ Item {
     function runSearch(query) {
         searchQuery = query
         searching = query.length > 0 && row >= 0
-        searchResults = searching ? (catalogModel.searchFontGlyphs(row, query, path) || []) : []
+        searchResults = searching ? (App.catalogModel.searchFontGlyphs(row, query, path) || []) : []
     }
 
     // The rows the list shows: a header per category, then rows of cells
@@ -262,7 +263,7 @@ Item {
                             textFormat: Text.PlainText
                             anchors.centerIn: parent
                             visible: !studio.imageCells || cellImage.status !== Image.Ready
-                            text: specimenRules.glyphDisplayText(cell.modelData["char"], cell.modelData.category)
+                            text: App.specimenRules.glyphDisplayText(cell.modelData["char"], cell.modelData.category)
                             color: Theme.textPrimary
                             font { family: studio.view ? studio.view.activeLoadedFamily : Theme.fontUi; styleName: studio.view ? studio.view.activeStyleName : ""; pixelSize: studio.cellSize * 0.5 }
                         }
@@ -274,8 +275,8 @@ Item {
                             asynchronous: true
                             source: !studio.imageCells ? ""
                                   : studio.searching
-                                    ? specimenRules.searchCellAddress(studio.row, cell.modelData["char"], studio.cellSize, studio.path)
-                                    : specimenRules.glyphCellAddress(studio.row, cell.modelData["char"], cell.modelData.category,
+                                    ? App.specimenRules.searchCellAddress(studio.row, cell.modelData["char"], studio.cellSize, studio.path)
+                                    : App.specimenRules.glyphCellAddress(studio.row, cell.modelData["char"], cell.modelData.category,
                                                          Logic.gridCellHeight(studio.cellSize), Theme.textPrimary, studio.path, "")
                         }
                         MouseArea {
@@ -314,7 +315,7 @@ Item {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: !inspectorImage.visible
-                    text: inspector.g ? specimenRules.glyphDisplayText(inspector.g["char"], inspector.g.category) : ""
+                    text: inspector.g ? App.specimenRules.glyphDisplayText(inspector.g["char"], inspector.g.category) : ""
                     color: Theme.textPrimary
                     font { family: studio.view ? studio.view.activeLoadedFamily : Theme.fontUi; styleName: studio.view ? studio.view.activeStyleName : ""; pixelSize: 96 }
                 }
@@ -330,7 +331,7 @@ Item {
                         if (studio.view.isVariableFont && studio.view.axisQueryText.length > 0)
                             return studio.view.variablePreviewSource(inspector.g["char"], 96, 0, 0, Theme.textPrimary, 1.0, 0, false, 2)
                         if (studio.imageCells)
-                            return specimenRules.glyphCellAddress(studio.row, inspector.g["char"], inspector.g.category,
+                            return App.specimenRules.glyphCellAddress(studio.row, inspector.g["char"], inspector.g.category,
                                                       Logic.inspectorHeight(), Theme.textPrimary, studio.path,
                                                       studio.view.axisQueryText)
                         return ""

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import ".."
 import "../Components"
 import "FamilyDetailLogic.js" as Logic
+import Kernova
 
 // The type tester of the family detail view: a free-text canvas with the
 // family's styles, variation axes, OpenType features, size, spacing,
@@ -17,7 +18,7 @@ Item {
     readonly property var offeredFeatures: view ? Logic.selectionFeatures(selection, view.supportedTags) : []
     readonly property bool showFeatures: view && (view.supportedTags.length > 0 || view.hasOpenType || view.formatBadge === "OTF")
     readonly property string styleName: view ? view.activeStyleName.toLowerCase() : ""
-    readonly property bool boldActive: specimenRules.weightForStyle(styleName) >= 600
+    readonly property bool boldActive: App.specimenRules.weightForStyle(styleName) >= 600
     readonly property bool italicActive: styleName.indexOf("italic") >= 0 || styleName.indexOf("oblique") >= 0
     readonly property string rasterSource: {
         if (!view || !view.useRaster || !visible || editor.activeFocus)
@@ -76,10 +77,10 @@ Item {
 
     function setDrawerOpen(open) {
         if (open && view.sourceOrigin === "GOOGLE" && !view.isDownloaded && Logic.isWebAddress(view.filePath))
-            catalogModel.downloadFontForInspection(view.fontRow)
+            App.catalogModel.downloadFontForInspection(view.fontRow)
         drawerOpen = open
         if (open) {
-            drawerCategories = (catalogModel.getActualFontCategories(view.fontRow, view.styleFile) || [])
+            drawerCategories = (App.catalogModel.getActualFontCategories(view.fontRow, view.styleFile) || [])
                 .map(function(e) { return typeof e === "string" ? e : e.name })
                 .filter(function(n) { return n !== "All Glyphs" })
             if (drawerCategories.indexOf(drawerCategory) < 0)
@@ -94,7 +95,7 @@ Item {
     property var drawerCategories: []
     function loadDrawer() {
         drawerGlyphs = drawerCategory.length > 0
-            ? (catalogModel.getActualFontGlyphs(view.fontRow, drawerCategory, view.styleFile) || []) : []
+            ? (App.catalogModel.getActualFontGlyphs(view.fontRow, drawerCategory, view.styleFile) || []) : []
     }
     function insertAtCursor(text) {
         var pos = editor.cursorPosition
@@ -191,7 +192,7 @@ Item {
                         spacing: 3
                         Repeater {
                             model: Logic.axisPresets(axisBox.modelData.tag, axisBox.modelData.min, axisBox.modelData.max,
-                                                     specimenRules.weightPresets)
+                                                     App.specimenRules.weightPresets)
                             delegate: DetailButton { required property var modelData
                                 text: modelData[0]
                                 checked: Math.abs(axisBox.current - modelData[1]) <= (axisBox.modelData.tag === "wght" ? 10 : 2)
@@ -435,7 +436,7 @@ Item {
                     visible: tester.view.isColorDisplay
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
-                    source: tester.view.isColorDisplay ? specimenRules.paletteCellAddress(tester.view.fontRow, modelData["char"], tester.view.styleFile) : ""
+                    source: tester.view.isColorDisplay ? App.specimenRules.paletteCellAddress(tester.view.fontRow, modelData["char"], tester.view.styleFile) : ""
                 }
                 MouseArea { id: paletteArea; anchors.fill: parent; hoverEnabled: true; onClicked: tester.insertAtCursor(modelData["char"]) }
             }

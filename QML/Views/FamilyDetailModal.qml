@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import ".."
 import "../Components"
 import "FamilyDetailLogic.js" as Logic
+import Kernova
 
 // The studio for one catalogue family: its styles, a waterfall of sizes, a
 // type tester with axes and features, the glyph studio and the file's
@@ -16,6 +17,10 @@ Rectangle {
     focus: true
 
     signal closed()
+    // For the main window: a message for its toast, and the print studio
+    // opened on this family ("family") or its glyphs ("glyph").
+    signal toastRequested(string message, string icon, color colour)
+    signal printStudioRequested(string mode, int row)
 
     // ---- State of the shown family ---------------------------------------------
     property int fontRow: -1
@@ -59,7 +64,7 @@ Rectangle {
     }
 
     // ---- Font kinds -----------------------------------------------------------------
-    readonly property bool isEmojiFont: specimenRules.isEmojiFont(familyName, filePath, category)
+    readonly property bool isEmojiFont: App.specimenRules.isEmojiFont(familyName, filePath, category)
     readonly property bool isSymbolFont: Logic.isSymbolFont(familyName, primaryScript, category)
     readonly property bool isZnamennyFont: Logic.isZnamennyFont(familyName, primaryScript)
     readonly property bool isProtectedSystemFont: isSystem && isProtected
@@ -70,12 +75,12 @@ Rectangle {
         if (isColor || formatBadge === "COLOR" || formatBadge === "SVG" || isEmojiFont) return true
         var f = familyName.toLowerCase()
         if (f.indexOf("color") >= 0 || f.indexOf("colr") >= 0) return true
-        return fontRow >= 0 && catalogModel.isColorFont(fontRow)
+        return fontRow >= 0 && App.catalogModel.isColorFont(fontRow)
     }
 
     // ---- Texts ----------------------------------------------------------------------
-    property string previewText: specimenRules.defaultText
-    property string waterfallInput: specimenRules.defaultText
+    property string previewText: App.specimenRules.defaultText
+    property string waterfallInput: App.specimenRules.defaultText
     property real stylesSize: 36
     property int stylesAlignment: 0
     property string stylesCasing: "none"
@@ -87,7 +92,7 @@ Rectangle {
     property int axisRevision: 0
     property bool opticalSizeAuto: true
     property var supportedTags: []
-    property var activeFeatures: specimenRules.defaultFeatures.slice()
+    property var activeFeatures: Array.from(App.specimenRules.defaultFeatures)
     property int featureRevision: 0
     property string editorText: ""
     property real editorSize: 56
@@ -103,7 +108,7 @@ Rectangle {
         void axisRevision
         return Logic.axisQuery(appliedAxisValues, axesList.map(function(a) { return a.tag }))
     }
-    readonly property bool featuresAreDefault: specimenRules.sameFeatureSet(activeFeatures, specimenRules.defaultFeatures)
+    readonly property bool featuresAreDefault: App.specimenRules.sameFeatureSet(activeFeatures, App.specimenRules.defaultFeatures)
     // Native text cannot take axes or features here: such text is drawn by
     // the provider.
     readonly property bool useRaster: (isVariableFont && axisQueryText.length > 0) || isColorDisplay
@@ -120,7 +125,7 @@ Rectangle {
         visible = true
         try {
             fontRow = row
-            var d = catalogModel.getFontDetails(row) || {}
+            var d = App.catalogModel.getFontDetails(row) || {}
             familyId = d.id !== undefined ? d.id : -1
             familyName = d.family || ""
             subfamilyName = d.subfamily || "Regular"
@@ -142,17 +147,17 @@ Rectangle {
             filePath = d.localPath || d.filePath || ""
             fileUrl = d.fileUrl ? d.fileUrl.toString() : ""
             loadedFamilyName = d.loadedFamily || ""
-            isActivationPending = familyId > 0 && catalogModel.isFamilyPending(familyId)
-            if (specimenRules.isEmojiFont(familyName, "", "")) {
+            isActivationPending = familyId > 0 && App.catalogModel.isFamilyPending(familyId)
+            if (App.specimenRules.isEmojiFont(familyName, "", "")) {
                 isColor = true
                 category = "Dingbats & Ornaments"
                 casing = "none"
                 primaryScript = "emoji"
-                if (specimenRules.isNotoEmoji(familyName))
+                if (App.specimenRules.isNotoEmoji(familyName))
                     sourceOrigin = "GOOGLE"
             }
             previewText = isZnamennyFont ? (nativeSampleText || Logic.znamennyLine(false))
-                                         : (d.previewText || specimenRules.defaultText)
+                                         : (d.previewText || App.specimenRules.defaultText)
             supportedTags = []
             var styles = d.styles || []
             if (styles.length === 0)
@@ -163,18 +168,18 @@ Rectangle {
             stylesList = styles
             glyphStudio.clearSelection()
             typeTester.drawerOpen = false
-            axesList = catalogModel.getVariableAxes(row) || []
+            axesList = App.catalogModel.getVariableAxes(row) || []
             if (axesList.length > 0)
                 isVariable = true
             // Opens on the style nearest Regular.
             selectStyle(d.initialStyle || 0)
             resetAxes()
-            waterfallInput = isZnamennyFont ? Logic.znamennyLine(true) : specimenRules.defaultText
+            waterfallInput = isZnamennyFont ? Logic.znamennyLine(true) : App.specimenRules.defaultText
             editorText = Logic.editorText(isEmojiFont, isSymbolFont, familyName)
             var tab = 0
             if (typeof initialTab === "number" && initialTab >= 0)
                 tab = initialTab
-            else if (catalogModel.filterMode === 12 || catalogModel.filterMode === 7)
+            else if (App.catalogModel.filterMode === 12 || App.catalogModel.filterMode === 7)
                 tab = 2
             currentTab = -1
             currentTab = tab
@@ -205,14 +210,14 @@ Rectangle {
     onVisibleChanged: if (!visible) glyphCleanUp()
 
     function loadSupportedTags() {
-        supportedTags = fontRow >= 0 ? (catalogModel.getSupportedOpenTypeTags(fontRow) || []) : []
+        supportedTags = fontRow >= 0 ? (App.catalogModel.getSupportedOpenTypeTags(fontRow) || []) : []
     }
 
     // Collapses every category, lets the engine collect and frees the caches.
     function glyphCleanUp() {
         glyphStudio.collapseAll()
         gc()
-        catalogModel.clearGlyphCache()
+        App.catalogModel.clearGlyphCache()
     }
 
     function refreshLoadedFamily() {
@@ -221,7 +226,7 @@ Rectangle {
             registeredFamilyName = ""
             return
         }
-        var family = catalogModel.registerApplicationFont(path)
+        var family = App.catalogModel.registerApplicationFont(path)
         registeredFamilyName = family ? family : ""
     }
     onStyleFileChanged: {
@@ -255,7 +260,7 @@ Rectangle {
             for (var tag in values)
                 setAxisValue(tag, values[tag])
         } else if (isVariableFont && currentTab === 1) {
-            setAxisValue("wght", specimenRules.weightForStyle(activeStyleName))
+            setAxisValue("wght", App.specimenRules.weightForStyle(activeStyleName))
         }
     }
 
@@ -266,9 +271,9 @@ Rectangle {
         var st = Object.assign({}, list[index])
         var next = !st.isActivated
         if (fontRow >= 0)
-            catalogModel.toggleActivation(fontRow, st.styleIndex !== undefined ? st.styleIndex : index)
+            App.catalogModel.toggleActivation(fontRow, st.styleIndex !== undefined ? st.styleIndex : index)
         else
-            catalogModel.setPathActivationAsync(st.localPath || st.filePath, next)
+            App.catalogModel.setPathActivationAsync(st.localPath || st.filePath, next)
         st.isActivated = next
         list[index] = st
         stylesList = list
@@ -278,14 +283,14 @@ Rectangle {
     function toggleFavoriteShortcut() {
         if (fontRow < 0)
             return
-        catalogModel.toggleFavorite(fontRow)
+        App.catalogModel.toggleFavorite(fontRow)
         isFavorite = !isFavorite
     }
 
     function toggleActivationShortcut() {
         if (fontRow < 0 || isProtectedSystemFont)
             return
-        catalogModel.toggleActivation(fontRow)
+        App.catalogModel.toggleActivation(fontRow)
         isActivated = !isActivated
     }
 
@@ -345,14 +350,14 @@ Rectangle {
         featureRevision++
     }
     function resetFeatures() {
-        activeFeatures = specimenRules.defaultFeatures.slice()
+        activeFeatures = Array.from(App.specimenRules.defaultFeatures)
         featureRevision++
     }
 
     // ---- Specimen addresses ---------------------------------------------------------------
     function variablePreviewSource(text, pixelSize, wrapWidth, alignment, textColor, lineHeight, tracking, italic,
                                    supersample) {
-        return specimenRules.textRasterAddress({ row: fontRow, text: text, pixelSize: pixelSize, wrapWidth: wrapWidth,
+        return App.specimenRules.textRasterAddress({ row: fontRow, text: text, pixelSize: pixelSize, wrapWidth: wrapWidth,
                                      alignment: alignment, textColor: textColor ? String(textColor) : "",
                                      lineHeight: lineHeight, tracking: tracking, italic: italic,
                                      supersample: supersample, path: styleFile, axes: axisQueryText,
@@ -362,19 +367,19 @@ Rectangle {
     // ---- Messages and the clipboard ----------------------------------------------------------
     function toast(message) {
         lastToast = message
-        rootWindow.showStatusToast(message, "check", Theme.accentOrange)
+        toastRequested(message, "check", Theme.accentOrange)
     }
 
     function copyText(text) {
-        catalogModel.copyToClipboard(text)
+        App.catalogModel.copyToClipboard(text)
     }
 
     function refreshFontDetails() {
         if (fontRow < 0)
             return
-        comprehensiveDetails = catalogModel.getComprehensiveFontDetails(fontRow, styleFile) || {}
-        companionDocuments = catalogModel.getFolderCompanionDocuments(fontRow, styleFile) || []
-        detailedFeatures = catalogModel.getDetailedOpenTypeFeatures(fontRow, styleFile) || []
+        comprehensiveDetails = App.catalogModel.getComprehensiveFontDetails(fontRow, styleFile) || {}
+        companionDocuments = App.catalogModel.getFolderCompanionDocuments(fontRow, styleFile) || []
+        detailedFeatures = App.catalogModel.getDetailedOpenTypeFeatures(fontRow, styleFile) || []
         selectedDocumentIndex = 0
     }
 
@@ -382,7 +387,7 @@ Rectangle {
     function normalisedPath(p) { return String(p || "").toLowerCase().replace(/\\/g, "/") }
 
     Connections {
-        target: root.visible ? catalogModel : null
+        target: root.visible ? App.catalogModel : null
         function onFontActivationChanged(path, active, id) {
             var list = root.stylesList.slice()
             if (path && path.length > 0) {
@@ -414,7 +419,7 @@ Rectangle {
         function onDataChanged(topLeft, bottomRight) {
             if (root.fontRow < topLeft.row || root.fontRow > bottomRight.row)
                 return
-            var d = catalogModel.getFontDetails(root.fontRow) || {}
+            var d = App.catalogModel.getFontDetails(root.fontRow) || {}
             if (d.family !== root.familyName)
                 return
             root.isActivated = root.isSystem || !!d.isActivated
@@ -430,7 +435,7 @@ Rectangle {
     }
 
     function afterDownload() {
-        var d = catalogModel.getFontDetails(fontRow) || {}
+        var d = App.catalogModel.getFontDetails(fontRow) || {}
         if (d.family !== familyName)
             return
         isDownloaded = true
@@ -477,7 +482,7 @@ Rectangle {
             spacing: 10
             DetailButton { objectName: "backButton"; text: "\u2190 Back"; onClicked: root.close() }
             Rectangle {
-                visible: root.sourceOrigin === "GOOGLE" || specimenRules.isNotoEmoji(root.familyName)
+                visible: root.sourceOrigin === "GOOGLE" || App.specimenRules.isNotoEmoji(root.familyName)
                 width: 22; height: 22; radius: 11; color: Theme.brandGoogle
                 Text { anchors.centerIn: parent; text: "G"; color: "white"; font.bold: true; font.family: Theme.fontUi }
             }
@@ -505,8 +510,9 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             DetailButton {
+                objectName: "printButton"
                 text: "Print"
-                onClicked: rootWindow.openPrintStudio(root.currentTab === 3 ? "glyph" : "family", root.fontRow)
+                onClicked: root.printStudioRequested(root.currentTab === 3 ? "glyph" : "family", root.fontRow)
             }
             DetailButton { text: "\u2013"; onClicked: { var w = root.Window.window; if (w) w.showMinimized() } }
             DetailButton {
@@ -629,7 +635,7 @@ Rectangle {
             anchors.fill: parent
             visible: root.currentTab === 1
             readonly property string shownText: Logic.applyCasing(
-                Logic.waterfallText(root.waterfallInput, root.isEmojiFont, root.isSymbolFont, root.familyName, specimenRules.defaultText),
+                Logic.waterfallText(root.waterfallInput, root.isEmojiFont, root.isSymbolFont, root.familyName, App.specimenRules.defaultText),
                 root.casing)
 
             RowLayout {
@@ -748,6 +754,6 @@ Rectangle {
             return Logic.znamennyLine(which !== 0)
         if (isSymbolFont)
             return Logic.symbolLine(familyName)
-        return [specimenRules.defaultText, Logic.alphabetText, Logic.numbersText][which]
+        return [App.specimenRules.defaultText, Logic.alphabetText, Logic.numbersText][which]
     }
 }

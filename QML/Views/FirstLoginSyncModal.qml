@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import ".."
+import Kernova
 
 // The offer of a cloud backup found at first use, with the choice of the
 // sections to restore onto this device.
@@ -9,7 +10,7 @@ Item {
     signal closed()
 
     // The settings controller the choice goes to (tests give their own).
-    property var controller: settingsCtrl
+    property var controller: App.settingsCtrl
     property bool isOpen: false
     property var backupInfo: ({})
     property bool optCollections: true

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // One font as a card: a header with the activation control, the family name
 // and its badges, a thin divider and the rendered specimen of the preview
@@ -54,10 +55,10 @@ Rectangle {
     property string fontVersion: ""
     property string varAxesQuery: ""
     // Whether the catalogue groups styles by family (the style pill's form).
-    property bool groupedByFamily: catalogModel.groupByFamily !== false
+    property bool groupedByFamily: App.catalogModel.groupByFamily !== false
 
     // ---- Surroundings -------------------------------------------------------
-    readonly property int filterMode: catalogModel.filterMode
+    readonly property int filterMode: App.catalogModel.filterMode
     readonly property bool wordWrap: rootWindow.isWordWrap === true
     readonly property string customBg: rootWindow.customSpecimenBgColor ? String(rootWindow.customSpecimenBgColor) : ""
     readonly property string customText: rootWindow.customSpecimenTextColor ? String(rootWindow.customSpecimenTextColor) : ""
@@ -118,7 +119,7 @@ Rectangle {
         return familyName
     }
 
-    readonly property bool isNotoEmoji: specimenRules.isNotoEmoji(familyName)
+    readonly property bool isNotoEmoji: App.specimenRules.isNotoEmoji(familyName)
     readonly property string effectiveOrigin: {
         if (sourceOrigin === "GOOGLE" || isGoogle) {
             var p = fontFilePath.toLowerCase()
@@ -131,7 +132,7 @@ Rectangle {
         return isNotoEmoji ? "GOOGLE" : sourceOrigin
     }
 
-    readonly property bool isEmojiFont: specimenRules.isEmojiFont(familyName, fontFilePath, "")
+    readonly property bool isEmojiFont: App.specimenRules.isEmojiFont(familyName, fontFilePath, "")
     readonly property bool isSymbolFont: {
         var fam = familyName.toLowerCase()
         return primaryScript === "symbol" || classificationName.toLowerCase().indexOf("symbol") >= 0
@@ -161,7 +162,7 @@ Rectangle {
     function wantsSymbolSample(text) {
         if (text.length === 0 || text === familyName)
             return true
-        return specimenRules.isStockPangram(text) || text.indexOf("✦") >= 0 || text.indexOf("★") >= 0
+        return App.specimenRules.isStockPangram(text) || text.indexOf("✦") >= 0 || text.indexOf("★") >= 0
                 || text.indexOf("←") >= 0
     }
 
@@ -236,7 +237,7 @@ Rectangle {
     // ---- Licence badge ----------------------------------------------------
     // The store of the user's licence records and notes; the program's own
     // unless a host gives another.
-    property var licenseStore: fontLicenseStore
+    property var licenseStore: FontLicenseStore
     readonly property int licenseRevision: licenseStore.changeRevision
     function storeText(t) { return t ? String(t) : "" }
     // The badge of the user's own record ("" when it has neither a tier
@@ -359,7 +360,7 @@ Rectangle {
             // A drag is neither a click nor a double click.
             suppressClick = true
             card.dragging = true
-            catalogModel.startDrag(card.fontIndex)
+            App.catalogModel.startDrag(card.fontIndex)
         }
         onReleased: card.dragging = false
         onCanceled: card.dragging = false
@@ -891,7 +892,7 @@ Rectangle {
         editFamily = ""
         if (!isInstalledFile && fontFilePath.length > 0) {
             var source = String(fontFileUrl).length > 0 ? String(fontFileUrl) : "file://" + fontFilePath
-            editFamily = catalogModel.registerApplicationFont(source) || ""
+            editFamily = App.catalogModel.registerApplicationFont(source) || ""
         }
         editing = true
     }
@@ -1018,8 +1019,8 @@ Rectangle {
     }
 
     // ---- Menus ----------------------------------------------------------------
-    readonly property string defaultMode: String(settingsCtrl.defaultDuration).length > 0
-                                          ? String(settingsCtrl.defaultDuration) : "today"
+    readonly property string defaultMode: String(App.settingsCtrl.defaultDuration).length > 0
+                                          ? String(App.settingsCtrl.defaultDuration) : "today"
     readonly property string quickLabel: defaultMode === "1h" ? "1 Hour" : defaultMode === "4h" ? "4 Hours"
                                          : defaultMode === "session" ? "Current Session" : "Until Tomorrow"
     function timedLabel(text, mode) {
@@ -1060,9 +1061,9 @@ Rectangle {
         id: countdownMenuComponent
     KernovaMenu {
         menuWidth: 200
-        KernovaMenuItem { text: "Extend +30 Minutes"; onTriggered: catalogModel.extendTimed(card.fontIndex, 1800) }
-        KernovaMenuItem { text: "Extend +1 Hour"; onTriggered: catalogModel.extendTimed(card.fontIndex, 3600) }
-        KernovaMenuItem { text: "Make Permanent"; onTriggered: catalogModel.makeTimedPermanent(card.fontIndex) }
+        KernovaMenuItem { text: "Extend +30 Minutes"; onTriggered: App.catalogModel.extendTimed(card.fontIndex, 1800) }
+        KernovaMenuItem { text: "Extend +1 Hour"; onTriggered: App.catalogModel.extendTimed(card.fontIndex, 3600) }
+        KernovaMenuItem { text: "Make Permanent"; onTriggered: App.catalogModel.makeTimedPermanent(card.fontIndex) }
         KernovaMenuSeparator {}
         KernovaMenuItem { text: "Deactivate Now"; onTriggered: card.activationToggled() }
     }
@@ -1088,31 +1089,31 @@ Rectangle {
             onTriggered: card.favoriteToggled()
         }
         CardMenuItem {
-            readonly property string collectionId: catalogModel.activeCollectionId
-                                                   ? String(catalogModel.activeCollectionId) : ""
+            readonly property string collectionId: App.catalogModel.activeCollectionId
+                                                   ? String(App.catalogModel.activeCollectionId) : ""
             shown: card.filterMode === 7 && collectionId.length > 0
             text: "Remove from this Collection"
             onTriggered: {
-                catalogModel.removeFontFromCollection(collectionId, card.fontIndex)
+                App.catalogModel.removeFontFromCollection(collectionId, card.fontIndex)
                 card.toast("Removed " + card.familyName + " from collection", "close", Theme.accentOrange)
             }
         }
         CardMenuItem {
             text: "Quick Activate (" + card.quickLabel + ")"
             enabled: !card.isSystem
-            onTriggered: catalogModel.activateTimed(card.fontIndex, card.defaultMode)
+            onTriggered: App.catalogModel.activateTimed(card.fontIndex, card.defaultMode)
         }
         KernovaMenu {
             title: "Timed Activation"
             menuWidth: 220
             enabled: !card.isSystem
-            CardMenuItem { text: "15 Minutes"; onTriggered: catalogModel.activateTimed(card.fontIndex, "15m") }
-            CardMenuItem { text: "30 Minutes"; onTriggered: catalogModel.activateTimed(card.fontIndex, "30m") }
-            CardMenuItem { text: card.timedLabel("1 Hour", "1h"); onTriggered: catalogModel.activateTimed(card.fontIndex, "1h") }
-            CardMenuItem { text: "2 Hours"; onTriggered: catalogModel.activateTimed(card.fontIndex, "2h") }
-            CardMenuItem { text: card.timedLabel("4 Hours", "4h"); onTriggered: catalogModel.activateTimed(card.fontIndex, "4h") }
-            CardMenuItem { text: card.timedLabel("Until Tomorrow", "today"); onTriggered: catalogModel.activateTimed(card.fontIndex, "today") }
-            CardMenuItem { text: card.timedLabel("Current Session Only", "session"); onTriggered: catalogModel.activateTimed(card.fontIndex, "session") }
+            CardMenuItem { text: "15 Minutes"; onTriggered: App.catalogModel.activateTimed(card.fontIndex, "15m") }
+            CardMenuItem { text: "30 Minutes"; onTriggered: App.catalogModel.activateTimed(card.fontIndex, "30m") }
+            CardMenuItem { text: card.timedLabel("1 Hour", "1h"); onTriggered: App.catalogModel.activateTimed(card.fontIndex, "1h") }
+            CardMenuItem { text: "2 Hours"; onTriggered: App.catalogModel.activateTimed(card.fontIndex, "2h") }
+            CardMenuItem { text: card.timedLabel("4 Hours", "4h"); onTriggered: App.catalogModel.activateTimed(card.fontIndex, "4h") }
+            CardMenuItem { text: card.timedLabel("Until Tomorrow", "today"); onTriggered: App.catalogModel.activateTimed(card.fontIndex, "today") }
+            CardMenuItem { text: card.timedLabel("Current Session Only", "session"); onTriggered: App.catalogModel.activateTimed(card.fontIndex, "session") }
             KernovaMenuSeparator {}
             CardMenuItem {
                 text: "Custom Timer / Date Picker..."
@@ -1134,32 +1135,32 @@ Rectangle {
         KernovaMenuSeparator {}
         CardMenuItem {
             objectName: "applyAffinity"
-            shown: hostConnectorCtrl.affinityConnected || hostConnectorCtrl.affinityRunning
+            shown: App.hostConnectorCtrl.affinityConnected || App.hostConnectorCtrl.affinityRunning
             text: "Apply to Serif Affinity"
-            onTriggered: hostConnectorCtrl.applyToAffinity(card.fontIndex)
+            onTriggered: App.hostConnectorCtrl.applyToAffinity(card.fontIndex)
         }
         CardMenuItem {
             objectName: "applyDrawvane"
-            shown: hostConnectorCtrl.drawvaneConnected || hostConnectorCtrl.drawvaneRunning
+            shown: App.hostConnectorCtrl.drawvaneConnected || App.hostConnectorCtrl.drawvaneRunning
             text: "Apply to Drawvane"
-            onTriggered: hostConnectorCtrl.applyToDrawvane(card.fontIndex)
+            onTriggered: App.hostConnectorCtrl.applyToDrawvane(card.fontIndex)
         }
         CardMenuItem {
             objectName: "applyIllustrator"
             text: "Apply to Adobe Illustrator"
-            onTriggered: hostConnectorCtrl.applyToIllustrator(card.fontIndex)
+            onTriggered: App.hostConnectorCtrl.applyToIllustrator(card.fontIndex)
         }
         CardMenuItem {
             objectName: "applyPhotoshop"
-            shown: hostConnectorCtrl.photoshopConnected
+            shown: App.hostConnectorCtrl.photoshopConnected
             text: "Apply to Adobe Photoshop"
-            onTriggered: hostConnectorCtrl.applyToPhotoshop(card.fontIndex)
+            onTriggered: App.hostConnectorCtrl.applyToPhotoshop(card.fontIndex)
         }
         CardMenuItem {
             objectName: "applyInDesign"
-            shown: hostConnectorCtrl.inDesignConnected
+            shown: App.hostConnectorCtrl.inDesignConnected
             text: "Apply to Adobe InDesign"
-            onTriggered: hostConnectorCtrl.applyToInDesign(card.fontIndex)
+            onTriggered: App.hostConnectorCtrl.applyToInDesign(card.fontIndex)
         }
         KernovaMenuSeparator {}
         KernovaMenu {
@@ -1169,7 +1170,7 @@ Rectangle {
             CardMenuItem { text: "Print Family Hierarchy..."; onTriggered: card.printSpecimen("family") }
             CardMenuItem { text: "Print Glyph Matrix Atlas..."; onTriggered: card.printSpecimen("glyph") }
             CardMenuItem {
-                readonly property int count: catalogModel.selectedCount
+                readonly property int count: App.catalogModel.selectedCount
                 shown: count > 1
                 text: "Print Selected Fonts (" + count + ")..."
                 onTriggered: card.printSpecimen("selected")
@@ -1178,7 +1179,7 @@ Rectangle {
         KernovaMenuSeparator {}
         CardMenuItem {
             text: "Reveal in File Manager"
-            onTriggered: catalogModel.revealInExplorer(card.fontFilePath)
+            onTriggered: App.catalogModel.revealInExplorer(card.fontFilePath)
         }
         KernovaMenuSeparator { visible: card.isSystem; height: visible ? implicitHeight : 0 }
         CardMenuItem {
@@ -1186,7 +1187,7 @@ Rectangle {
             shown: card.isSystem
             text: "Hide System Font"
             onTriggered: {
-                catalogModel.hideSystemFont(card.familyName)
+                App.catalogModel.hideSystemFont(card.familyName)
                 card.toast("System font hidden: " + card.familyName, "visibility_off", Theme.colorAccent)
             }
         }
@@ -1195,7 +1196,7 @@ Rectangle {
             objectName: "deleteEntry"
             shown: !card.isProtectedSystem
             text: card.isSystem ? "Uninstall from System..." : "Delete Font (Trash)..."
-            onTriggered: card.isSystem ? card.uninstallRequested(card.fontIndex) : catalogModel.deleteFont(card.fontIndex)
+            onTriggered: card.isSystem ? card.uninstallRequested(card.fontIndex) : App.catalogModel.deleteFont(card.fontIndex)
         }
     }
     }

@@ -4,23 +4,24 @@ import QtQuick.Controls
 import QtQuick.Shapes
 import ".."
 import "../Components"
+import Kernova
 
 // The font doctor: the library's health at a glance, with the damaged fonts
 // by issue, the duplicate clusters, the quarantine vault and the audit
-// reports. It keeps only view state; every action is a call on doctorCtrl.
+// reports. It keeps only view state; every action is a call on App.doctorCtrl.
 FocusScope {
     id: doctorModalRoot
     objectName: "doctorModalRoot"
     signal closed()
 
     property int currentTab: 0
-    readonly property bool hasNeverScanned: doctorCtrl.lastCheckedText === "Never" || doctorCtrl.lastCheckedText === ""
+    readonly property bool hasNeverScanned: App.doctorCtrl.lastCheckedText === "Never" || App.doctorCtrl.lastCheckedText === ""
     property int totalRedundantCount: 0
     // Issue code -> true for the groups the user collapsed.
     property var collapsedGroups: ({})
     // File path -> false for the fonts the user unticked.
     property var checkedPathsMap: ({})
-    readonly property var groupedIssues: groupIssues(doctorCtrl.corruptions)
+    readonly property var groupedIssues: groupIssues(App.doctorCtrl.corruptions)
     readonly property int expandedGroupCount: {
         var n = 0
         for (var i = 0; i < groupedIssues.length; ++i)
@@ -62,8 +63,8 @@ FocusScope {
             currentTab = Math.max(0, Math.min(3, tab))
         visible = true
         forceActiveFocus()
-        doctorCtrl.refreshQuarantineVault()
-        doctorCtrl.refreshReports()
+        App.doctorCtrl.refreshQuarantineVault()
+        App.doctorCtrl.refreshReports()
     }
     function close() {
         visible = false
@@ -149,7 +150,7 @@ FocusScope {
         var paths = checkedPaths(group)
         if (paths.length === 0)
             return
-        doctorCtrl.enqueueHealBatch(paths)
+        App.doctorCtrl.enqueueHealBatch(paths)
     }
     // Isolates the ticked fonts one by one and says how many really went.
     function isolateGroup(group) {
@@ -158,7 +159,7 @@ FocusScope {
             return
         var moved = 0
         for (var i = 0; i < paths.length; ++i)
-            if (doctorCtrl.quarantineFontByPath(paths[i], group.issueTitle))
+            if (App.doctorCtrl.quarantineFontByPath(paths[i], group.issueTitle))
                 ++moved
         var failed = paths.length - moved
         var msg = "Isolated " + Theme.counted(moved, "font") + " in group '" + group.issueTitle + "' to Quarantine Vault."
@@ -167,7 +168,7 @@ FocusScope {
         showToast(msg, failed === 0)
     }
     function isolateFont(font, reason) {
-        if (doctorCtrl.quarantineFontByPath(font.filePath, reason))
+        if (App.doctorCtrl.quarantineFontByPath(font.filePath, reason))
             showToast("Isolated " + font.family + " to Quarantine Vault.", true)
         else
             showToast("Could not isolate " + font.family + " to Quarantine Vault.", false)
@@ -186,21 +187,21 @@ FocusScope {
 
     function updateTotalRedundant() {
         var n = 0
-        var list = doctorCtrl.duplicates
+        var list = App.doctorCtrl.duplicates
         for (var i = 0; i < list.length; ++i)
             n += list[i].redundantList ? list[i].redundantList.length : 0
         totalRedundantCount = n
     }
 
     function revealPath(path) {
-        if (catalogModel)
-            catalogModel.revealInExplorer(path)
+        if (App.catalogModel)
+            App.catalogModel.revealInExplorer(path)
         else
-            doctorCtrl.revealInExplorer(path)
+            App.doctorCtrl.revealInExplorer(path)
     }
 
     function openConfirmAll() {
-        var list = doctorCtrl.duplicates
+        var list = App.doctorCtrl.duplicates
         var files = 0
         for (var i = 0; i < list.length; ++i)
             files += list[i].redundantList ? list[i].redundantList.length : 0
@@ -222,9 +223,9 @@ FocusScope {
     function startDeduplication() {
         confirmOpen = false
         if (confirmAllClusters)
-            doctorCtrl.deduplicateAll()
+            App.doctorCtrl.deduplicateAll()
         else
-            doctorCtrl.deduplicateGroup(confirmGroupIndex)
+            App.doctorCtrl.deduplicateGroup(confirmGroupIndex)
     }
 
     function versionText(version) { return version ? version : "v1.0" }
@@ -234,7 +235,7 @@ FocusScope {
     onVisibleChanged: if (visible) updateTotalRedundant()
 
     Connections {
-        target: doctorCtrl
+        target: App.doctorCtrl
         function onDuplicatesChanged() { doctorModalRoot.updateTotalRedundant() }
         function onDeduplicationFinished(clustersCount, filesMoved, destinationFolder, cancelled, clustersLeft) {
             doctorModalRoot.resultFilesMoved = filesMoved
@@ -308,9 +309,9 @@ FocusScope {
                 }
                 Text {
                     objectName: "lastCheckedText"
-                    visible: doctorCtrl.lastCheckedText !== ""
+                    visible: App.doctorCtrl.lastCheckedText !== ""
                     width: parent.width; elide: Text.ElideRight
-                    text: "Last Checked: " + doctorCtrl.lastCheckedText
+                    text: "Last Checked: " + App.doctorCtrl.lastCheckedText
                     font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textSubtle
                 }
             }
@@ -321,20 +322,20 @@ FocusScope {
             spacing: 8
             DoctorButton {
                 objectName: "autoHealButton"
-                visible: doctorCtrl.corruptCount > 0
+                visible: App.doctorCtrl.corruptCount > 0
                 kind: "primary"
                 icon: "healing"
-                active: !doctorCtrl.isHealing
-                text: doctorCtrl.isHealing ? "Auto-Healing... (" + doctorCtrl.healProgress + "%)"
-                                           : "Auto-Heal All Issues (" + doctorCtrl.corruptCount + ")"
-                onClicked: doctorCtrl.autoHealAll()
+                active: !App.doctorCtrl.isHealing
+                text: App.doctorCtrl.isHealing ? "Auto-Healing... (" + App.doctorCtrl.healProgress + "%)"
+                                           : "Auto-Heal All Issues (" + App.doctorCtrl.corruptCount + ")"
+                onClicked: App.doctorCtrl.autoHealAll()
             }
             DoctorButton {
                 objectName: "scanButton"
-                kind: doctorCtrl.isScanning ? "danger" : "secondary"
-                icon: doctorCtrl.isScanning ? "close" : "radar"
-                text: doctorCtrl.isScanning ? "Cancel Scan" : "Run Deep Scan"
-                onClicked: doctorCtrl.isScanning ? doctorCtrl.cancelScan() : doctorCtrl.startDeepScan()
+                kind: App.doctorCtrl.isScanning ? "danger" : "secondary"
+                icon: App.doctorCtrl.isScanning ? "close" : "radar"
+                text: App.doctorCtrl.isScanning ? "Cancel Scan" : "Run Deep Scan"
+                onClicked: App.doctorCtrl.isScanning ? App.doctorCtrl.cancelScan() : App.doctorCtrl.startDeepScan()
             }
             Item { width: 6; height: 1 }
             DoctorButton {
@@ -380,7 +381,7 @@ FocusScope {
                 id: gauge
                 objectName: "healthGauge"
                 width: 116; height: 116
-                readonly property int score: doctorModalRoot.hasNeverScanned ? 0 : doctorCtrl.overallHealthScore
+                readonly property int score: doctorModalRoot.hasNeverScanned ? 0 : App.doctorCtrl.overallHealthScore
                 readonly property color ringColor: score >= 70 ? Theme.colorAccent : Theme.colorDanger
                 readonly property real sweep: doctorModalRoot.hasNeverScanned ? 0 : 360 * Math.max(0, Math.min(100, score)) / 100
 
@@ -407,7 +408,7 @@ FocusScope {
                 Text {
                     objectName: "scoreText"
                     anchors.centerIn: parent
-                    text: doctorModalRoot.hasNeverScanned ? "0" : doctorCtrl.overallHealthScore + "%"
+                    text: doctorModalRoot.hasNeverScanned ? "0" : App.doctorCtrl.overallHealthScore + "%"
                     font.family: Theme.fontUi; font.pixelSize: 26; font.weight: Font.Bold
                     color: Theme.textPrimary
                 }
@@ -423,10 +424,10 @@ FocusScope {
                 Text {
                     objectName: "verdictText"
                     width: parent.width; wrapMode: Text.WordWrap
-                    text: doctorModalRoot.hasNeverScanned ? "Scan Now" : doctorCtrl.healthVerdict
+                    text: doctorModalRoot.hasNeverScanned ? "Scan Now" : App.doctorCtrl.healthVerdict
                     font.family: Theme.fontUi; font.pixelSize: 17; font.weight: Font.Bold
                     color: doctorModalRoot.hasNeverScanned ? Theme.textPrimary
-                           : doctorCtrl.actionNeeded ? Theme.colorDanger : gauge.ringColor
+                           : App.doctorCtrl.actionNeeded ? Theme.colorDanger : gauge.ringColor
                 }
             }
             Row {
@@ -436,44 +437,44 @@ FocusScope {
                 StatCard {
                     objectName: "scannedCard"
                     width: cards.cardWidth; icon: "fact_check"; label: "Scanned Fonts"
-                    value: doctorModalRoot.hasNeverScanned ? "0" : Number(doctorCtrl.totalScannedFonts).toLocaleString(Qt.locale(), "f", 0)
+                    value: doctorModalRoot.hasNeverScanned ? "0" : Number(App.doctorCtrl.totalScannedFonts).toLocaleString(Qt.locale(), "f", 0)
                 }
                 StatCard {
                     objectName: "corruptCard"
                     width: cards.cardWidth; icon: "report"; label: "Corrupt & Broken"; tint: Theme.colorDanger
-                    value: String(doctorCtrl.corruptCount)
+                    value: String(App.doctorCtrl.corruptCount)
                 }
                 StatCard {
                     objectName: "duplicatesCard"
                     width: cards.cardWidth; icon: "content_copy"; tint: Theme.colorWarning
-                    value: String(doctorModalRoot.totalRedundantCount > 0 ? doctorModalRoot.totalRedundantCount : doctorCtrl.duplicateCount)
-                    label: doctorModalRoot.totalRedundantCount > 0 ? "Duplicate Clones (" + Theme.counted(doctorCtrl.duplicates.length, "cluster") + ")"
+                    value: String(doctorModalRoot.totalRedundantCount > 0 ? doctorModalRoot.totalRedundantCount : App.doctorCtrl.duplicateCount)
+                    label: doctorModalRoot.totalRedundantCount > 0 ? "Duplicate Clones (" + Theme.counted(App.doctorCtrl.duplicates.length, "cluster") + ")"
                                                                    : "Duplicate Clusters"
                 }
                 StatCard {
                     objectName: "quarantineCard"
                     width: cards.cardWidth; icon: "shield"; label: "In Quarantine Vault"; tint: Theme.colorInfo
-                    value: String(doctorCtrl.quarantinedCount)
+                    value: String(App.doctorCtrl.quarantinedCount)
                 }
             }
         }
 
         ProgressStrip {
             objectName: "scanProgress"
-            visible: doctorCtrl.isScanning
+            visible: App.doctorCtrl.isScanning
             width: parent.width
-            value: doctorCtrl.scanProgress
-            text: doctorCtrl.scanStatusText + " (" + doctorCtrl.scanProgress + "%)"
+            value: App.doctorCtrl.scanProgress
+            text: App.doctorCtrl.scanStatusText + " (" + App.doctorCtrl.scanProgress + "%)"
         }
         ProgressStrip {
             objectName: "healProgress"
-            visible: doctorCtrl.isHealing && !doctorCtrl.isScanning
+            visible: App.doctorCtrl.isHealing && !App.doctorCtrl.isScanning
             width: parent.width
-            value: doctorCtrl.healProgress
-            text: doctorCtrl.healStatusText
-            trailing: doctorCtrl.healProgress + "%"
+            value: App.doctorCtrl.healProgress
+            text: App.doctorCtrl.healStatusText
+            trailing: App.doctorCtrl.healProgress + "%"
             cancellable: true
-            onCancelRequested: doctorCtrl.cancelHealing()
+            onCancelRequested: App.doctorCtrl.cancelHealing()
         }
 
         Row {
@@ -482,11 +483,11 @@ FocusScope {
             Repeater {
                 model: [
                     { title: "Damaged & Corrupted", icon: "broken_image",
-                      badge: doctorCtrl.corruptCount },
+                      badge: App.doctorCtrl.corruptCount },
                     { title: "Duplicate Clones", icon: "content_copy",
-                      badge: doctorModalRoot.totalRedundantCount > 0 ? doctorModalRoot.totalRedundantCount : doctorCtrl.duplicateCount },
-                    { title: "Quarantine Vault", icon: "shield", badge: doctorCtrl.quarantinedCount },
-                    { title: "Audit Reports", icon: "description", badge: doctorCtrl.reportsCount }
+                      badge: doctorModalRoot.totalRedundantCount > 0 ? doctorModalRoot.totalRedundantCount : App.doctorCtrl.duplicateCount },
+                    { title: "Quarantine Vault", icon: "shield", badge: App.doctorCtrl.quarantinedCount },
+                    { title: "Audit Reports", icon: "description", badge: App.doctorCtrl.reportsCount }
                 ]
                 delegate: Rectangle {
                     id: tab
@@ -546,19 +547,19 @@ FocusScope {
 
             EmptyState {
                 objectName: "damagedEmpty"
-                visible: doctorCtrl.corruptions.length === 0
+                visible: App.doctorCtrl.corruptions.length === 0
                 icon: doctorModalRoot.hasNeverScanned ? "radar" : "verified"
                 title: doctorModalRoot.hasNeverScanned ? "Scan Now" : "All Fonts Healthy & Structurally Compliant"
                 message: doctorModalRoot.hasNeverScanned ? "" : "No damaged tables, severed contour data, or fatal corruptions detected in your library."
                 actionText: doctorModalRoot.hasNeverScanned ? "Scan Now" : "Run Scan Again"
-                onActionClicked: doctorCtrl.startDeepScan()
+                onActionClicked: App.doctorCtrl.startDeepScan()
             }
 
             ListView {
                 id: groupList
                 objectName: "groupList"
                 anchors.fill: parent
-                visible: doctorCtrl.corruptions.length > 0
+                visible: App.doctorCtrl.corruptions.length > 0
                 clip: true
                 spacing: 10
                 boundsBehavior: Flickable.StopAtBounds
@@ -576,18 +577,18 @@ FocusScope {
 
             EmptyState {
                 objectName: "duplicatesEmpty"
-                visible: doctorCtrl.duplicates.length === 0
+                visible: App.doctorCtrl.duplicates.length === 0
                 icon: doctorModalRoot.hasNeverScanned ? "radar" : "verified"
                 title: doctorModalRoot.hasNeverScanned ? "Scan Library" : "No Duplicate Clones Detected"
                 message: doctorModalRoot.hasNeverScanned ? "Run deep scan to detect redundant font clones across libraries."
                                                          : "All fonts in your library are unique. Redundant copies are safely archived."
                 actionText: doctorModalRoot.hasNeverScanned ? "Scan Now" : "Open Duplicates Vault"
-                onActionClicked: doctorModalRoot.hasNeverScanned ? doctorCtrl.startDeepScan() : doctorCtrl.openDuplicatesFolder()
+                onActionClicked: doctorModalRoot.hasNeverScanned ? App.doctorCtrl.startDeepScan() : App.doctorCtrl.openDuplicatesFolder()
             }
 
             Column {
                 id: dupHead
-                visible: doctorCtrl.duplicates.length > 0
+                visible: App.doctorCtrl.duplicates.length > 0
                 anchors { left: parent.left; right: parent.right; top: parent.top; rightMargin: 10 }
                 spacing: 10
                 Item {
@@ -596,7 +597,7 @@ FocusScope {
                         objectName: "duplicatesHeader"
                         anchors { left: parent.left; right: dupButtons.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
                         elide: Text.ElideRight
-                        text: Theme.counted(doctorCtrl.duplicates.length, "Duplicate Cluster")
+                        text: Theme.counted(App.doctorCtrl.duplicates.length, "Duplicate Cluster")
                               + (doctorModalRoot.totalRedundantCount > 0 ? " (" + Theme.counted(doctorModalRoot.totalRedundantCount, "redundant file") + ")" : "")
                         font.family: Theme.fontUi; font.pixelSize: 15; font.weight: Font.Bold; color: Theme.textPrimary
                     }
@@ -605,19 +606,19 @@ FocusScope {
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         spacing: 8
                         DoctorButton { objectName: "duplicatesVaultButton"; text: "Duplicates Vault"; icon: "folder_open"
-                                       onClicked: doctorCtrl.openDuplicatesFolder() }
+                                       onClicked: App.doctorCtrl.openDuplicatesFolder() }
                         DoctorButton {
                             objectName: "deduplicateAllButton"
                             kind: "primary"; icon: "auto_delete"
-                            active: !doctorCtrl.isDeduplicating
-                            text: doctorCtrl.isDeduplicating ? "Deduplicating..." : "Deduplicate All"
+                            active: !App.doctorCtrl.isDeduplicating
+                            text: App.doctorCtrl.isDeduplicating ? "Deduplicating..." : "Deduplicate All"
                             onClicked: doctorModalRoot.openConfirmAll()
                         }
                     }
                 }
                 Rectangle {
                     objectName: "dedupProgressBox"
-                    visible: doctorCtrl.isDeduplicating
+                    visible: App.doctorCtrl.isDeduplicating
                     width: parent.width; height: 66
                     radius: Theme.radiusLg
                     color: Theme.bgSurface
@@ -628,7 +629,7 @@ FocusScope {
                         Text {
                             anchors { left: parent.left; right: dedupControls.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
                             elide: Text.ElideRight
-                            text: doctorCtrl.deduplicateStatusText
+                            text: App.doctorCtrl.deduplicateStatusText
                             font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textSecondary
                         }
                         Row {
@@ -638,26 +639,26 @@ FocusScope {
                             Text {
                                 objectName: "dedupPercent"
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: doctorCtrl.deduplicateProgress + "%"
+                                text: App.doctorCtrl.deduplicateProgress + "%"
                                 font.family: Theme.fontUi; font.pixelSize: 12; font.weight: Font.Bold
-                                color: doctorCtrl.isDeduplicationPaused ? Theme.colorWarning : Theme.colorAccentText
+                                color: App.doctorCtrl.isDeduplicationPaused ? Theme.colorWarning : Theme.colorAccentText
                             }
                             DoctorButton {
                                 objectName: "pauseButton"; small: true
-                                icon: doctorCtrl.isDeduplicationPaused ? "play_arrow" : "pause"
-                                text: doctorCtrl.isDeduplicationPaused ? "Resume" : "Pause"
-                                onClicked: doctorCtrl.togglePauseDeduplication()
+                                icon: App.doctorCtrl.isDeduplicationPaused ? "play_arrow" : "pause"
+                                text: App.doctorCtrl.isDeduplicationPaused ? "Resume" : "Pause"
+                                onClicked: App.doctorCtrl.togglePauseDeduplication()
                             }
                             DoctorButton {
                                 objectName: "dedupCancelButton"; small: true; kind: "danger"; text: "Cancel"
-                                onClicked: doctorCtrl.cancelDeduplication()
+                                onClicked: App.doctorCtrl.cancelDeduplication()
                             }
                         }
                     }
                     Bar {
                         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
-                        value: doctorCtrl.deduplicateProgress
-                        fill: doctorCtrl.isDeduplicationPaused ? Theme.colorWarning : Theme.colorAccent
+                        value: App.doctorCtrl.deduplicateProgress
+                        fill: App.doctorCtrl.isDeduplicationPaused ? Theme.colorWarning : Theme.colorAccent
                     }
                 }
             }
@@ -665,12 +666,12 @@ FocusScope {
             ListView {
                 id: clusterList
                 objectName: "clusterList"
-                visible: doctorCtrl.duplicates.length > 0
+                visible: App.doctorCtrl.duplicates.length > 0
                 anchors { left: parent.left; right: parent.right; top: dupHead.bottom; bottom: parent.bottom; topMargin: 10 }
                 clip: true
                 spacing: 10
                 boundsBehavior: Flickable.StopAtBounds
-                model: doctorCtrl.duplicates
+                model: App.doctorCtrl.duplicates
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 delegate: ClusterCard { width: clusterList.width - 10 }
             }
@@ -705,13 +706,13 @@ FocusScope {
                     objectName: "openVaultButton"
                     anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     small: true; icon: "folder_open"; text: "Open Vault Folder"
-                    onClicked: doctorCtrl.openQuarantineFolder()
+                    onClicked: App.doctorCtrl.openQuarantineFolder()
                 }
             }
             EmptyState {
                 objectName: "vaultEmpty"
                 anchors.topMargin: vaultNotice.height
-                visible: doctorCtrl.quarantineVault.length === 0
+                visible: App.doctorCtrl.quarantineVault.length === 0
                 icon: "verified_user"
                 title: "Quarantine Vault is Clean & Empty"
                 message: "No corrupted or damaged font files found in quarantine."
@@ -719,12 +720,12 @@ FocusScope {
             ListView {
                 id: vaultList
                 objectName: "vaultList"
-                visible: doctorCtrl.quarantineVault.length > 0
+                visible: App.doctorCtrl.quarantineVault.length > 0
                 anchors { left: parent.left; right: parent.right; top: vaultNotice.bottom; bottom: parent.bottom; topMargin: 10 }
                 clip: true
                 spacing: 8
                 boundsBehavior: Flickable.StopAtBounds
-                model: doctorCtrl.quarantineVault
+                model: App.doctorCtrl.quarantineVault
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 delegate: ListRow {
                     id: vaultRow
@@ -736,9 +737,9 @@ FocusScope {
                     subtitle: modelData.fileSize + " • Isolated on " + modelData.dateQuarantined
                     detail: modelData.reason
                     DoctorButton { objectName: "restoreButton"; small: true; icon: "restore"; text: "Restore"
-                                   onClicked: doctorCtrl.restoreQuarantinedFont(vaultRow.modelData.index) }
+                                   onClicked: App.doctorCtrl.restoreQuarantinedFont(vaultRow.modelData.index) }
                     DoctorButton { objectName: "deleteButton"; small: true; kind: "danger"; icon: "delete"; text: "Delete"
-                                   onClicked: doctorCtrl.deleteQuarantinedFont(vaultRow.modelData.index) }
+                                   onClicked: App.doctorCtrl.deleteQuarantinedFont(vaultRow.modelData.index) }
                 }
             }
         }
@@ -757,7 +758,7 @@ FocusScope {
                     objectName: "reportsHeader"
                     anchors { left: parent.left; right: reportsOpen.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     elide: Text.ElideRight
-                    text: Theme.counted(doctorCtrl.reports.length, "Audit Log Certificate") + " Recorded"
+                    text: Theme.counted(App.doctorCtrl.reports.length, "Audit Log Certificate") + " Recorded"
                     font.family: Theme.fontUi; font.pixelSize: 15; font.weight: Font.Bold; color: Theme.textPrimary
                 }
                 DoctorButton {
@@ -765,13 +766,13 @@ FocusScope {
                     objectName: "openReportsButton"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     icon: "folder_open"; text: "Open Reports Directory"
-                    onClicked: doctorCtrl.openReportsFolder()
+                    onClicked: App.doctorCtrl.openReportsFolder()
                 }
             }
             EmptyState {
                 objectName: "reportsEmpty"
                 anchors.topMargin: reportsHead.height
-                visible: doctorCtrl.reports.length === 0
+                visible: App.doctorCtrl.reports.length === 0
                 icon: "description"
                 title: "No Diagnostic Reports Recorded Yet"
                 message: "Run a deep scan or auto-healing operation to generate persistent diagnostic logs."
@@ -779,12 +780,12 @@ FocusScope {
             ListView {
                 id: reportList
                 objectName: "reportList"
-                visible: doctorCtrl.reports.length > 0
+                visible: App.doctorCtrl.reports.length > 0
                 anchors { left: parent.left; right: parent.right; top: reportsHead.bottom; bottom: parent.bottom; topMargin: 10 }
                 clip: true
                 spacing: 8
                 boundsBehavior: Flickable.StopAtBounds
-                model: doctorCtrl.reports
+                model: App.doctorCtrl.reports
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 delegate: ListRow {
                     id: reportRow
@@ -797,7 +798,7 @@ FocusScope {
                     Pill { text: reportRow.modelData.opType; tint: Theme.colorInfo; anchors.verticalCenter: parent.verticalCenter }
                     Pill { text: reportRow.modelData.status; tint: Theme.colorSuccess; anchors.verticalCenter: parent.verticalCenter }
                     DoctorButton { objectName: "viewReportButton"; small: true; icon: "visibility"; text: "View Document"
-                                   onClicked: doctorCtrl.openReportFile(reportRow.modelData.filePath) }
+                                   onClicked: App.doctorCtrl.openReportFile(reportRow.modelData.filePath) }
                 }
             }
         }
@@ -835,7 +836,7 @@ FocusScope {
                     objectName: "confirmFolder"
                     anchors { left: parent.left; leftMargin: 10; right: browseButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                     elide: Text.ElideMiddle
-                    text: doctorCtrl.duplicatesDirectory
+                    text: App.doctorCtrl.duplicatesDirectory
                     font.family: Theme.fontMono; font.pixelSize: 11; color: Theme.textSecondary
                 }
                 DoctorButton {
@@ -843,7 +844,7 @@ FocusScope {
                     objectName: "browseButton"
                     anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
                     small: true; text: "Browse..."
-                    onClicked: doctorCtrl.chooseCustomDuplicatesFolder()
+                    onClicked: App.doctorCtrl.chooseCustomDuplicatesFolder()
                 }
             }
             Text {
@@ -912,7 +913,7 @@ FocusScope {
                 anchors.right: parent.right
                 spacing: 8
                 DoctorButton { objectName: "resultOpenFolderButton"; icon: "folder_open"; text: "Open Folder"
-                               onClicked: doctorCtrl.openDuplicatesFolder() }
+                               onClicked: App.doctorCtrl.openDuplicatesFolder() }
                 DoctorButton { objectName: "resultDoneButton"; kind: "primary"; text: "Done"; onClicked: doctorModalRoot.resultOpen = false }
             }
         }
@@ -1469,7 +1470,7 @@ FocusScope {
                     path: modelData.path
                     version: modelData.version
                     rawVersion: modelData.rawVersion
-                    onMakePreferred: doctorCtrl.setPreferredDuplicate(clusterCard.cluster.groupIndex, index)
+                    onMakePreferred: App.doctorCtrl.setPreferredDuplicate(clusterCard.cluster.groupIndex, index)
                 }
             }
         }
@@ -1526,7 +1527,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 kind: "flat"; small: true; icon: "folder_open"
                 toolTip: "Reveal in File Manager"
-                onClicked: doctorCtrl.revealInExplorer(copy.path)
+                onClicked: App.doctorCtrl.revealInExplorer(copy.path)
             }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The catalogue as a grid of font cards: selection by click, Shift-click
 // and Ctrl-click, arrow keys, Shift + wheel to size the specimens, an
@@ -17,29 +18,29 @@ FocusScope {
     property bool showEmptyState: false
 
     // The rows the grid shows; the catalogue unless a caller gives others.
-    property var rowModel: catalogModel
-    readonly property int filterMode: catalogModel.filterMode
+    property var rowModel: App.catalogModel
+    readonly property int filterMode: App.catalogModel.filterMode
     readonly property bool isFavoritesTab: filterMode === 2
     readonly property bool isGoogleFontsTab: filterMode === 3
-    readonly property bool modelBusy: catalogModel.isLoading || catalogModel.isIngesting
-    readonly property int columns: Math.max(1, catalogModel.gridColumns)
+    readonly property bool modelBusy: App.catalogModel.isLoading || App.catalogModel.isIngesting
+    readonly property int columns: Math.max(1, App.catalogModel.gridColumns)
     readonly property bool wordWrap: rootWindow.isWordWrap === true
     readonly property int gridCount: grid.count
     readonly property alias grid: grid
     readonly property alias scrubber: scrubber
     readonly property alias batchPill: batchPill
-    readonly property int sortMode: catalogModel.sortMode
-    readonly property bool isGoogleCatalogLoading: isGoogleFontsTab && catalogModel.isLoadingGoogleCatalog === true
+    readonly property int sortMode: App.catalogModel.sortMode
+    readonly property bool isGoogleCatalogLoading: isGoogleFontsTab && App.catalogModel.isLoadingGoogleCatalog === true
     readonly property bool isClassificationFilterActive: {
         if (isFavoritesTab || isGoogleFontsTab)
             return false
-        var cls = catalogModel.filterClassification
-        var cat = String(catalogModel.categoryFilter)
+        var cls = App.catalogModel.filterClassification
+        var cat = String(App.catalogModel.categoryFilter)
         return cls >= 0 || (cat.length > 0 && cat !== "All")
     }
     readonly property bool needsVisualAiAnalysis: {
-        var total = catalogModel.totalCount || 0
-        var unclassified = catalogModel.unclassifiedCount || 0
+        var total = App.catalogModel.totalCount || 0
+        var unclassified = App.catalogModel.unclassifiedCount || 0
         return total > 0 && unclassified >= Math.min(total, Math.max(50, Math.floor(total * 0.7)))
     }
     readonly property string globalCasing: rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
@@ -47,14 +48,14 @@ FocusScope {
     // Share of the running classification or ingestion that is done (at
     // most 1), or -1 when neither reports a total.
     readonly property real loadingProgress: {
-        if (catalogModel.isAiClassifying === true && catalogModel.aiClassificationTotal > 0)
-            return Math.min(1, catalogModel.aiClassificationCurrent / catalogModel.aiClassificationTotal)
-        if (catalogModel.isIngesting === true && catalogModel.ingestionTotal > 0)
-            return Math.min(1, catalogModel.ingestionCurrent / catalogModel.ingestionTotal)
+        if (App.catalogModel.isAiClassifying === true && App.catalogModel.aiClassificationTotal > 0)
+            return Math.min(1, App.catalogModel.aiClassificationCurrent / App.catalogModel.aiClassificationTotal)
+        if (App.catalogModel.isIngesting === true && App.catalogModel.ingestionTotal > 0)
+            return Math.min(1, App.catalogModel.ingestionCurrent / App.catalogModel.ingestionTotal)
         return -1
     }
-    readonly property real scrollSpeed: settingsCtrl.scrollSpeed
-    readonly property bool smoothScrolling: settingsCtrl.smoothScrolling
+    readonly property real scrollSpeed: App.settingsCtrl.scrollSpeed
+    readonly property bool smoothScrolling: App.settingsCtrl.smoothScrolling
 
     signal viewFamilyDetailsRequested(int row)
     signal compareStudioRequested()
@@ -70,19 +71,19 @@ FocusScope {
 
     function clickRow(row, modifiers) {
         if (modifiers & Qt.ShiftModifier)
-            catalogModel.selectRange(lastSelectedRow, row)
+            App.catalogModel.selectRange(lastSelectedRow, row)
         else if (modifiers & Qt.ControlModifier)
-            catalogModel.toggleSelection(row)
+            App.catalogModel.toggleSelection(row)
         else
-            catalogModel.selectSingle(row)
+            App.catalogModel.selectSingle(row)
         lastSelectedRow = row
     }
 
     function selectOnly(row) {
         lastSelectedRow = row
         grid.positionViewAtIndex(row, GridView.Contain)
-        catalogModel.clearSelection()
-        catalogModel.toggleSelection(row)
+        App.catalogModel.clearSelection()
+        App.catalogModel.toggleSelection(row)
     }
 
     function navColumns() {
@@ -117,38 +118,38 @@ FocusScope {
 
     function toggleFavoriteShortcut() {
         if (hoveredRow >= 0)
-            catalogModel.toggleFavorite(hoveredRow)
-        else if (catalogModel.selectedCount > 0 && catalogModel.areAllSelectedFavorite)
-            catalogModel.unfavoriteSelected()
-        else if (catalogModel.selectedCount > 0)
-            catalogModel.favoriteSelected()
+            App.catalogModel.toggleFavorite(hoveredRow)
+        else if (App.catalogModel.selectedCount > 0 && App.catalogModel.areAllSelectedFavorite)
+            App.catalogModel.unfavoriteSelected()
+        else if (App.catalogModel.selectedCount > 0)
+            App.catalogModel.favoriteSelected()
         else if (lastSelectedRow >= 0 && lastSelectedRow < grid.count)
-            catalogModel.toggleFavorite(lastSelectedRow)
+            App.catalogModel.toggleFavorite(lastSelectedRow)
     }
     function toggleActivationShortcut() {
         if (hoveredRow >= 0)
-            catalogModel.toggleActivation(hoveredRow)
-        else if (catalogModel.selectedCount > 0 && catalogModel.hasSelectedActive)
-            catalogModel.deactivateSelected()
-        else if (catalogModel.selectedCount > 0)
-            catalogModel.activateSelected()
+            App.catalogModel.toggleActivation(hoveredRow)
+        else if (App.catalogModel.selectedCount > 0 && App.catalogModel.hasSelectedActive)
+            App.catalogModel.deactivateSelected()
+        else if (App.catalogModel.selectedCount > 0)
+            App.catalogModel.activateSelected()
         else if (lastSelectedRow >= 0 && lastSelectedRow < grid.count)
-            catalogModel.toggleActivation(lastSelectedRow)
+            App.catalogModel.toggleActivation(lastSelectedRow)
     }
     function handleEscapeShortcut() {
-        if (catalogModel.activeFilterTagCount > 0) {
-            catalogModel.clearFilterTags()
+        if (App.catalogModel.activeFilterTagCount > 0) {
+            App.catalogModel.clearFilterTags()
             return
         }
-        catalogModel.clearSelection()
+        App.catalogModel.clearSelection()
     }
     // "Add to Compare Studio": the selected fonts, shown or hidden by a
     // search, join those compared (up to eight); nothing is removed.
     function syncSelectedFontsToCompare() {
-        if (catalogModel.selectedCount < 1)
+        if (App.catalogModel.selectedCount < 1)
             return
         // Nine at most: eight, and one more to tell that some were left out.
-        compareCtrl.addFonts(catalogModel.selectedFontFiles(9))
+        App.compareCtrl.addFonts(App.catalogModel.selectedFontFiles(9))
     }
 
     // ---- Alphabet scrubber --------------------------------------------------
@@ -175,9 +176,9 @@ FocusScope {
     function familyAt(row) {
         // A caller's rows come as a list model; the catalogue answers by row.
         var m = rowModel
-        var family = m && m !== catalogModel ? m.get(row).family : ""
+        var family = m && m !== App.catalogModel ? m.get(row).family : ""
         if (family === undefined || family === null || String(family).length === 0) {
-            var d = catalogModel.getFontDetails(row)
+            var d = App.catalogModel.getFontDetails(row)
             family = d ? d.family : ""
         }
         return family === undefined || family === null ? "" : String(family)
@@ -216,10 +217,10 @@ FocusScope {
     }
 
     function fetchMoreNow() {
-        var root = catalogModel.index(-1, -1)
-        catalogModel.enableFetchMore()
-        if (catalogModel.canFetchMore(root))
-            catalogModel.fetchMore(root)
+        var root = App.catalogModel.index(-1, -1)
+        App.catalogModel.enableFetchMore()
+        if (App.catalogModel.canFetchMore(root))
+            App.catalogModel.fetchMore(root)
     }
 
     function jumpToLetter(letter, dragging) {
@@ -269,7 +270,7 @@ FocusScope {
         if (card.isSystem)
             systemUninstallRequested(row, card.familyName)
         else
-            catalogModel.toggleActivation(row)
+            App.catalogModel.toggleActivation(row)
     }
 
     // The rows in view, as the model's hydration and warm-up want them.
@@ -281,7 +282,7 @@ FocusScope {
             top = Math.min(grid.count - 1, Math.floor(grid.contentY / grid.cellHeight) * columns)
         top = Math.max(0, top)
         var last = Math.min(grid.count - 1, top + (Math.ceil(grid.height / grid.cellHeight) + 1) * columns)
-        catalogModel.updateVisibleViewport(top, last, Math.round(currentFontSize * 1.4))
+        App.catalogModel.updateVisibleViewport(top, last, Math.round(currentFontSize * 1.4))
         if (scrubber.visible && !scrubber.dragging)
             scrubber.activeLetter = getFontFirstChar(top)
     }
@@ -309,17 +310,17 @@ FocusScope {
         interval: 180
         repeat: true
         // Only a paged item model has pages to fetch.
-        running: view.rowModel === catalogModel
-                 && view.nearEnd && catalogModel.isLoading !== true && catalogModel.isFetchingMore !== true
+        running: view.rowModel === App.catalogModel
+                 && view.nearEnd && App.catalogModel.isLoading !== true && App.catalogModel.isFetchingMore !== true
         onTriggered: {
-            var root = catalogModel.index(-1, -1)
-            if (!catalogModel.canFetchMore(root)) {
+            var root = App.catalogModel.index(-1, -1)
+            if (!App.catalogModel.canFetchMore(root)) {
                 stop()
                 return
             }
-            catalogModel.enableFetchMore()
-            if (catalogModel.canFetchMore(root))
-                catalogModel.fetchMore(root)
+            App.catalogModel.enableFetchMore()
+            if (App.catalogModel.canFetchMore(root))
+                App.catalogModel.fetchMore(root)
             else
                 stop()
         }
@@ -336,13 +337,13 @@ FocusScope {
     Shortcut {
         sequence: ShortcutManager.getSequence("selectAll", "Ctrl+A")
         enabled: !view.modalOpen && !rootWindow.isKeyboardInputActive()
-        onActivated: catalogModel.selectAll()
+        onActivated: App.catalogModel.selectAll()
     }
 
     MouseArea {
         // A click on an empty part of the view clears the selection.
         anchors.fill: parent
-        onClicked: catalogModel.clearSelection()
+        onClicked: App.catalogModel.clearSelection()
     }
 
     GridView {
@@ -407,7 +408,7 @@ FocusScope {
             // A click between the cards clears the selection.
             MouseArea {
                 anchors.fill: parent
-                onClicked: catalogModel.clearSelection()
+                onClicked: App.catalogModel.clearSelection()
             }
 
             FontCard {
@@ -459,11 +460,11 @@ FocusScope {
                 onViewDetailsRequested: function(row) { view.viewFamilyDetailsRequested(row) }
                 onActivationToggled: view.cardActivation(cell.index, card)
                 onUninstallRequested: function(row) { view.systemUninstallRequested(row, card.familyName) }
-                onFavoriteToggled: catalogModel.toggleFavorite(cell.index)
+                onFavoriteToggled: App.catalogModel.toggleFavorite(cell.index)
                 onTimedActivationRequested: function(row, family, path) {
                     timedActivationModal.show(function(v) { v.openForFont(row, family, path) })
                 }
-                onAddToCompareRequested: function(path, family) { compareCtrl.addFont(path, family, "") }
+                onAddToCompareRequested: function(path, family) { App.compareCtrl.addFont(path, family, "") }
                 onHoverEntered: view.hoveredRow = cell.index
                 onHoverExited: if (view.hoveredRow === cell.index) view.hoveredRow = -1
             }
@@ -536,7 +537,7 @@ FocusScope {
             onReleased: {
                 scrubber.dragging = false
                 scrubber.hoverLetter = ""
-                if (catalogModel.canFetchMore(catalogModel.index(-1, -1)))
+                if (App.catalogModel.canFetchMore(App.catalogModel.index(-1, -1)))
                     view.fetchMoreNow()
             }
             onExited: if (!pressed) scrubber.hoverLetter = ""
@@ -692,8 +693,8 @@ FocusScope {
             Text {
                 textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: catalogModel.isIngesting ? qsTr("Indexing Font Library...")
-                      : catalogModel.isAiClassifying ? qsTr("Visual AI: Classifying Fonts...")
+                text: App.catalogModel.isIngesting ? qsTr("Indexing Font Library...")
+                      : App.catalogModel.isAiClassifying ? qsTr("Visual AI: Classifying Fonts...")
                       : qsTr("Loading Font Catalog...")
                 font.family: Theme.fontUi
                 font.pixelSize: 15
@@ -704,8 +705,8 @@ FocusScope {
                 textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(380, implicitWidth)
-                readonly property string status: catalogModel.isIngesting === true
-                                                 ? String(catalogModel.ingestionStatusText || "") : ""
+                readonly property string status: App.catalogModel.isIngesting === true
+                                                 ? String(App.catalogModel.ingestionStatusText || "") : ""
                 text: status.length > 0 ? status : qsTr("Preparing typography records and live specimens")
                 elide: Text.ElideMiddle
                 font.family: Theme.fontUi
@@ -753,8 +754,8 @@ FocusScope {
     onFilterModeChanged: {
         // A selection belongs to the view it was made in: the batch pill
         // never acts on cards another view showed.
-        if (catalogModel.selectedCount > 0)
-            catalogModel.clearSelection()
+        if (App.catalogModel.selectedCount > 0)
+            App.catalogModel.clearSelection()
         if (isGoogleCatalogLoading)
             showEmptyState = true
         else if (modelBusy)
@@ -814,7 +815,7 @@ FocusScope {
         Rectangle {
             id: visualAiButton
             objectName: "runVisualAiButton"
-            readonly property bool busy: catalogModel.isAiClassifying === true
+            readonly property bool busy: App.catalogModel.isAiClassifying === true
             anchors.horizontalCenter: parent.horizontalCenter
             visible: view.isClassificationFilterActive && view.needsVisualAiAnalysis && !view.isGoogleCatalogLoading
             height: 34
@@ -842,7 +843,7 @@ FocusScope {
                 enabled: !visualAiButton.busy
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: catalogModel.runAiClassification(catalogModel.unclassifiedCount <= 0)
+                onClicked: App.catalogModel.runAiClassification(App.catalogModel.unclassifiedCount <= 0)
             }
         }
     }

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // Asks where dropped font files or a font package go: into a new watched
 // folder, or into one of the watched folders.
 ModalScaffold {
     id: modal
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
 
     property string importType: "fonts"  // "fonts" or "zip"
     property var fontPaths: []

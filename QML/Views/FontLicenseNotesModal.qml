@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The licence record of one font family: the tier bought, a badge for the
 // card, vendor, invoice, client and the licence document's address.
@@ -13,7 +14,7 @@ OrganisationDialog {
     readonly property var tiers: ["Desktop", "Webfont", "Mobile App", "E-Pub", "Corporate", "Personal", "Open Source", "Custom"]
 
     // The program's store of licence records and notes.
-    property var store: fontLicenseStore
+    property var store: FontLicenseStore
     property var win: rootWindow
     // Opens an address with the system's handler; tests put their own here.
     property var openUrl: function(url) { return Qt.openUrlExternally(url) }

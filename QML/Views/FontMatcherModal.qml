@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import ".."
 import "../Components"
+import Kernova
 
 // The font matcher studio: a full-window wizard over the sample image, its
 // letters and (later steps) the search scope and the matching fonts.
@@ -26,24 +27,23 @@ FocusScope {
         visible = false
         closed()
     }
+    // A message for the window's toast, which the main window shows.
+    signal toastRequested(string message, string icon, color colour)
     function showToast(msg, success) {
-        var w = Window.window
-        if (!w || !("showStatusToast" in w))
-            return
         if (success !== false)
-            w.showStatusToast(msg, "check", Theme.colorAccent)
+            toastRequested(msg, "check", Theme.colorAccent)
         else
-            w.showStatusToast(msg, "error", Theme.colorDanger)
+            toastRequested(msg, "error", Theme.colorDanger)
     }
     // Whether the step bar may move to `step`.
     function canGoTo(step) {
-        if (step <= matcherCtrl.currentStep)
+        if (step <= App.matcherCtrl.currentStep)
             return true
-        return step === 3 && matcherCtrl.hasImage && matcherCtrl.extractedGlyphs.length > 0
+        return step === 3 && App.matcherCtrl.hasImage && App.matcherCtrl.extractedGlyphs.length > 0
     }
     function goTo(step) {
         if (canGoTo(step))
-            matcherCtrl.currentStep = step
+            App.matcherCtrl.currentStep = step
     }
 
     Keys.onEscapePressed: close()
@@ -51,33 +51,33 @@ FocusScope {
         if (!(event.modifiers & Qt.ControlModifier))
             return
         if (event.key === Qt.Key_V) {
-            matcherCtrl.pasteFromClipboard(); event.accepted = true
+            App.matcherCtrl.pasteFromClipboard(); event.accepted = true
         } else if (event.key === Qt.Key_Z && (event.modifiers & Qt.ShiftModifier)) {
-            matcherCtrl.redo(); event.accepted = true
+            App.matcherCtrl.redo(); event.accepted = true
         } else if (event.key === Qt.Key_Z) {
-            matcherCtrl.undo(); event.accepted = true
+            App.matcherCtrl.undo(); event.accepted = true
         } else if (event.key === Qt.Key_Y) {
-            matcherCtrl.redo(); event.accepted = true
+            App.matcherCtrl.redo(); event.accepted = true
         }
     }
 
     Shortcut {
         sequences: [StandardKey.Paste]
         context: Qt.ApplicationShortcut
-        enabled: modal.visible && matcherCtrl.currentStep === 1
-        onActivated: matcherCtrl.pasteFromClipboard()
+        enabled: modal.visible && App.matcherCtrl.currentStep === 1
+        onActivated: App.matcherCtrl.pasteFromClipboard()
     }
     Shortcut {
         sequences: [StandardKey.Undo]
         context: Qt.ApplicationShortcut
-        enabled: modal.visible && matcherCtrl.currentStep === 1 && matcherCtrl.canUndo
-        onActivated: matcherCtrl.undo()
+        enabled: modal.visible && App.matcherCtrl.currentStep === 1 && App.matcherCtrl.canUndo
+        onActivated: App.matcherCtrl.undo()
     }
     Shortcut {
         sequences: [StandardKey.Redo]
         context: Qt.ApplicationShortcut
-        enabled: modal.visible && matcherCtrl.currentStep === 1 && matcherCtrl.canRedo
-        onActivated: matcherCtrl.redo()
+        enabled: modal.visible && App.matcherCtrl.currentStep === 1 && App.matcherCtrl.canRedo
+        onActivated: App.matcherCtrl.redo()
     }
 
     // Nothing behind the studio reacts to the pointer.
@@ -128,8 +128,8 @@ FocusScope {
                 delegate: Rectangle {
                     required property var modelData
                     objectName: "stepEntry" + modelData.step
-                    readonly property bool current: matcherCtrl.currentStep === modelData.step
-                    readonly property bool done: modelData.step < matcherCtrl.currentStep
+                    readonly property bool current: App.matcherCtrl.currentStep === modelData.step
+                    readonly property bool done: modelData.step < App.matcherCtrl.currentStep
                     width: stepText.implicitWidth + 28
                     height: 30
                     radius: Theme.radiusPill
@@ -149,7 +149,7 @@ FocusScope {
         Row {
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
             spacing: 6
-            StudioButton { text: "Reset"; onClicked: matcherCtrl.resetMatcher() }
+            StudioButton { text: "Reset"; onClicked: App.matcherCtrl.resetMatcher() }
             StudioButton {
                 text: "—"; toolTip: "Minimize"
                 onClicked: { var w = modal.Window.window; if (w) w.showMinimized() }
@@ -179,7 +179,7 @@ FocusScope {
                 anchors.fill: parent
                 // Made when its step is first shown, then kept.
                 active: false
-                visible: matcherCtrl.currentStep === modelData.step
+                visible: App.matcherCtrl.currentStep === modelData.step
                 onVisibleChanged: if (visible) active = true
                 Component.onCompleted: if (visible) active = true
                 source: modelData.source

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The note of one font family: a free text kept with the family's licence
 // record.
@@ -11,7 +12,7 @@ OrganisationDialog {
     cardWidth: 480
 
     // The program's store of licence records and notes.
-    property var store: fontLicenseStore
+    property var store: FontLicenseStore
     property var win: rootWindow
     property int targetRow: -1
     property string familyName: ""

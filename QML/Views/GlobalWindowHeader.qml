@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import ".."
 import "../Components"
+import Kernova
 
 // Title bar and command strip of the frameless main window.
 Rectangle {
@@ -48,14 +49,14 @@ Rectangle {
     }
     // With nothing active there is nothing to deactivate: say so.
     function deactivateAllFonts() {
-        if (catalogModel.activeCount === 0) {
+        if (App.catalogModel.activeCount === 0) {
             win.showStatusToast("No fonts are active.", "info", Theme.colorInfo)
             return
         }
-        catalogModel.deactivateAll()
+        App.catalogModel.deactivateAll()
     }
     function quitApplication() {
-        catalogModel.quitApp()
+        App.catalogModel.quitApp()
         Qt.quit()
     }
 
@@ -130,15 +131,15 @@ Rectangle {
                 y: fileButton.height + 6
                 menuWidth: 224
                 items: [
-                    { text: "Add Font Folder...", action: function() { catalogModel.pickAndAddFolder() } },
-                    { text: "Rescan Library", action: function() { catalogModel.rescanLibrary() } },
-                    { text: "Scan System Fonts", action: function() { catalogModel.scanSystemFonts() } },
+                    { text: "Add Font Folder...", action: function() { App.catalogModel.pickAndAddFolder() } },
+                    { text: "Rescan Library", action: function() { App.catalogModel.rescanLibrary() } },
+                    { text: "Scan System Fonts", action: function() { App.catalogModel.scanSystemFonts() } },
                     { isSeparator: true },
                     { text: "Deactivate All Fonts", action: function() { header.deactivateAllFonts() } },
                     { isSeparator: true },
                     { text: "Preferences...", shortcut: function() { return header.keysOf("settings") },
                       action: function() { header.settingsRequested(0) } },
-                    { text: "Check for Updates...", action: function() { settingsCtrl.checkForUpdates(true) } },
+                    { text: "Check for Updates...", action: function() { App.settingsCtrl.checkForUpdates(true) } },
                     { isSeparator: true },
                     // Alt+F4 closes the window: it names this item only when closing quits.
                     { text: "Exit", shortcut: header.closesToTray ? "" : "Alt+F4", action: function() { header.quitApplication() } }
@@ -153,8 +154,8 @@ Rectangle {
                                                    && suggestions.hasMatches === true
 
     function writeQuery(text) {
-        if (catalogModel.searchQuery !== text)
-            catalogModel.searchQuery = text
+        if (App.catalogModel.searchQuery !== text)
+            App.catalogModel.searchQuery = text
     }
 
     // Whether an edit still waits for its pause before it is applied.
@@ -173,7 +174,7 @@ Rectangle {
     Timer {
         id: specimenDebounce
         interval: 120
-        onTriggered: catalogModel.setCustomPreviewText(specimenField.text)
+        onTriggered: App.catalogModel.setCustomPreviewText(specimenField.text)
     }
 
     Row {
@@ -215,7 +216,7 @@ Rectangle {
                 color: Theme.textPrimary
                 placeholderText: (text.length === 0 && !activeFocus) ? "Search fonts, styles... (Ctrl+F)" : ""
                 placeholderTextColor: Theme.textMuted
-                text: catalogModel.searchQuery
+                text: App.catalogModel.searchQuery
                 onTextEdited: header.searchTextChanged(text)
                 Keys.onReturnPressed: header.submitSearch()
                 Keys.onEnterPressed: header.submitSearch()
@@ -275,7 +276,7 @@ Rectangle {
                         iconName: "folder"
                         entries: header.suggestions && header.suggestions.collections ? header.suggestions.collections : []
                         onPicked: function(entry) {
-                            catalogModel.activeCollectionId = entry.id
+                            App.catalogModel.activeCollectionId = entry.id
                             header.clearSearchSuggestions()
                         }
                     }
@@ -291,8 +292,8 @@ Rectangle {
                         iconName: "label"
                         entries: header.suggestions && header.suggestions.tags ? header.suggestions.tags : []
                         onPicked: function(entry) {
-                            catalogModel.clearFilterTags()
-                            catalogModel.toggleFilterTag(entry.id)
+                            App.catalogModel.clearFilterTags()
+                            App.catalogModel.toggleFilterTag(entry.id)
                             header.clearSearchSuggestions()
                         }
                     }
@@ -329,7 +330,7 @@ Rectangle {
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 color: Theme.textPrimary
-                text: specimenRules.defaultText
+                text: App.specimenRules.defaultText
                 placeholderText: (text.length === 0 && !activeFocus) ? "Type custom specimen preview..." : ""
                 placeholderTextColor: Theme.textMuted
                 // A text longer than the field shows its beginning, not its end,
@@ -374,11 +375,11 @@ Rectangle {
                     y: presetButton.height + 6
                     menuWidth: 260
                     items: {
-                        var texts = specimenRules.headerPresets
+                        var texts = App.specimenRules.headerPresets
                         var list = texts.map(function(t) { return { text: t, action: function() { specimenField.text = t } } }) // qmllint disable
                         list.push({ isSeparator: true })
-                        list.push({ text: specimenRules.figuresPreset,
-                                    action: function() { specimenField.text = specimenRules.figuresPreset } })
+                        list.push({ text: App.specimenRules.figuresPreset,
+                                    action: function() { specimenField.text = App.specimenRules.figuresPreset } })
                         return list
                     }
                 }
@@ -389,7 +390,7 @@ Rectangle {
     function searchTextChanged(text) {
         var trimmed = text.trim()
         if (trimmed.length > 0)
-            suggestions = catalogModel.getSearchSuggestions(trimmed)
+            suggestions = App.catalogModel.getSearchSuggestions(trimmed)
         else
             suggestions = null
         if (text.length === 0) {
@@ -407,7 +408,7 @@ Rectangle {
     }
     function submitSpecimen() {
         specimenDebounce.stop()
-        catalogModel.setCustomPreviewText(specimenField.text)
+        App.catalogModel.setCustomPreviewText(specimenField.text)
         focusGrid()
     }
 
@@ -426,12 +427,12 @@ Rectangle {
     property string chosenLightName: ""
     property string chosenDarkName: ""
     readonly property string quickLightName: chosenLightName.length > 0 ? chosenLightName
-        : (settingsCtrl.quickLightName ? settingsCtrl.quickLightName : "Light Minimalist")
+        : (App.settingsCtrl.quickLightName ? App.settingsCtrl.quickLightName : "Light Minimalist")
     readonly property string quickDarkName: chosenDarkName.length > 0 ? chosenDarkName
-        : (settingsCtrl.quickDarkName ? settingsCtrl.quickDarkName : "Dark Graphite")
+        : (App.settingsCtrl.quickDarkName ? App.settingsCtrl.quickDarkName : "Dark Graphite")
 
     function toggleQuickTheme() {
-        settingsCtrl.toggleQuickTheme()
+        App.settingsCtrl.toggleQuickTheme()
         win.customSpecimenTextColor = ""
         win.customSpecimenBgColor = ""
         toast((Theme.isDark ? quickDarkName : quickLightName) + " activated", "palette")
@@ -439,27 +440,27 @@ Rectangle {
 
     // The pill's state is the settings controller's rule: SYNCING, UPDATE,
     // SYNCED, OFF, NOT SET UP or NOT SYNCED.
-    readonly property string syncState: settingsCtrl.cloudPillState
+    readonly property string syncState: App.settingsCtrl.cloudPillState
     readonly property string syncTooltip: {
         if (syncState === "SYNCING")
             return "Syncing library with Kernova Cloud..."
         if (syncState === "UPDATE")
-            return settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
+            return App.settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
                 ? "Newer snapshot available in cloud. Click to review."
                 : "Local changes pending. Click to quick-sync now."
         if (syncState === "NOT SET UP" || syncState === "OFF" || syncState === "NOT SYNCED")
-            return "Cloud & Backup: " + settingsCtrl.cloudStatusMessage
-        var last = settingsCtrl.lastCloudSyncTime
+            return "Cloud & Backup: " + App.settingsCtrl.cloudStatusMessage
+        var last = App.settingsCtrl.lastCloudSyncTime
         return last && String(last).length > 0 ? "Cloud & Backup: Synced (" + last + ")" : "Cloud & Backup: Up to date"
     }
     function syncClicked() {
         if (syncState === "SYNCING")
             return
         if (syncState === "UPDATE") {
-            if (settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE")
+            if (App.settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE")
                 settingsRequested(5)
             else
-                settingsCtrl.backupToCloud()
+                App.settingsCtrl.backupToCloud()
             return
         }
         settingsRequested(5)
@@ -583,7 +584,7 @@ Rectangle {
     }
     function pairingThemes(dark) {
         var list = []
-        var themes = settingsCtrl.availableThemes ? settingsCtrl.availableThemes : []
+        var themes = App.settingsCtrl.availableThemes ? App.settingsCtrl.availableThemes : []
         for (var i = 0; i < themes.length; ++i) {
             var t = themes[i]
             if (t && themeIsDark(t) === dark)
@@ -600,22 +601,22 @@ Rectangle {
         var text = t.jsonString ? String(t.jsonString) : ""
         if (dark) {
             chosenDarkName = name
-            settingsCtrl.setQuickDarkTheme(name, text)
+            App.settingsCtrl.setQuickDarkTheme(name, text)
             if (Theme.isDark) {
                 if (text.length === 0 || name === "Dark Graphite")
-                    settingsCtrl.saveThemePreference("dark", "")
+                    App.settingsCtrl.saveThemePreference("dark", "")
                 else
-                    settingsCtrl.saveThemePreference("custom", text)
+                    App.settingsCtrl.saveThemePreference("custom", text)
             }
             toast("Nighttime theme set to " + name, "check")
         } else {
             chosenLightName = name
-            settingsCtrl.setQuickLightTheme(name, text)
+            App.settingsCtrl.setQuickLightTheme(name, text)
             if (!Theme.isDark) {
                 if (text.length === 0 || name === "Light Minimalist")
-                    settingsCtrl.saveThemePreference("light", "")
+                    App.settingsCtrl.saveThemePreference("light", "")
                 else
-                    settingsCtrl.saveThemePreference("custom", text)
+                    App.settingsCtrl.saveThemePreference("custom", text)
             }
             toast("Daytime theme set to " + name, "check")
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The shortcut cheat sheet, with a customise mode that records new keys.
 ModalScaffold {
@@ -29,8 +30,10 @@ ModalScaffold {
         customizeMode = false
         isOpen = false
     }
+    // A message for the window's toast, which the main window shows.
+    signal toastRequested(string message, string icon)
     function toast(msg, icon) {
-        rootWindow.showStatusToast(msg, icon)
+        toastRequested(msg, icon)
     }
 
     function startRecording(actionId) {

@@ -2,25 +2,26 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The result of the last missing-font resolution of a design application's
 // document: what was found and activated, what was not, and what to do about
-// it. Shown while hostConnectorCtrl.missingModalVisible is true; every way of
+// it. Shown while App.hostConnectorCtrl.missingModalVisible is true; every way of
 // closing it goes through dismissMissingModal, which remembers the document
 // as dismissed.
 Item {
     id: view
     signal closed()
 
-    readonly property bool isOpen: hostConnectorCtrl.missingModalVisible
-    readonly property int resolvedCount: hostConnectorCtrl.lastResolvedCount
-    readonly property int unresolvedCount: hostConnectorCtrl.lastUnresolvedCount
+    readonly property bool isOpen: App.hostConnectorCtrl.missingModalVisible
+    readonly property int resolvedCount: App.hostConnectorCtrl.lastResolvedCount
+    readonly property int unresolvedCount: App.hostConnectorCtrl.lastUnresolvedCount
     // 0: Resolved, 1: Unresolved.
     property int currentTab: resolvedCount > 0 ? 0 : 1
-    readonly property var entries: currentTab === 0 ? hostConnectorCtrl.lastResolvedFonts
-                                                    : hostConnectorCtrl.lastUnresolvedFonts
-    readonly property string hostName: hostConnectorCtrl.missingHostName.length > 0 ? hostConnectorCtrl.missingHostName
-                                     : hostConnectorCtrl.connectedHostName.length > 0 ? hostConnectorCtrl.connectedHostName
+    readonly property var entries: currentTab === 0 ? App.hostConnectorCtrl.lastResolvedFonts
+                                                    : App.hostConnectorCtrl.lastUnresolvedFonts
+    readonly property string hostName: App.hostConnectorCtrl.missingHostName.length > 0 ? App.hostConnectorCtrl.missingHostName
+                                     : App.hostConnectorCtrl.connectedHostName.length > 0 ? App.hostConnectorCtrl.connectedHostName
                                      : "Design Application"
     readonly property string bannerKind: resolvedCount > 0 && unresolvedCount === 0 ? "success"
                                        : resolvedCount > 0 ? "warning" : "danger"
@@ -47,7 +48,7 @@ Item {
         forceActiveFocus()
     }
     function close() { dismiss() }
-    function dismiss() { hostConnectorCtrl.dismissMissingModal() }
+    function dismiss() { App.hostConnectorCtrl.dismissMissingModal() }
 
     // The name an unresolved entry is copied and searched under.
     function entryName(entry) {
@@ -57,13 +58,13 @@ Item {
     }
     function copyName(entry) {
         var name = entryName(entry)
-        catalogModel.copyToClipboard(name)
-        hostConnectorCtrl.showNotificationToast("Copied '" + name + "' to clipboard")
+        App.catalogModel.copyToClipboard(name)
+        App.hostConnectorCtrl.showNotificationToast("Copied '" + name + "' to clipboard")
     }
-    function findOnline(entry) { hostConnectorCtrl.searchFontOnline(entryName(entry)) }
+    function findOnline(entry) { App.hostConnectorCtrl.searchFontOnline(entryName(entry)) }
 
     Connections {
-        target: hostConnectorCtrl
+        target: App.hostConnectorCtrl
         function onLastResolvedChanged() { view.chooseTab() }
     }
 
@@ -378,8 +379,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     // The state that applied to this report (the run's switch
                     // or the application's own), not only the run's.
-                    checked: hostConnectorCtrl ? hostConnectorCtrl.lastAutoActivated : true
-                    onToggled: function(newState) { hostConnectorCtrl.autoActivateMissing = newState }
+                    checked: App.hostConnectorCtrl ? App.hostConnectorCtrl.lastAutoActivated : true
+                    onToggled: function(newState) { App.hostConnectorCtrl.autoActivateMissing = newState }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -395,12 +396,12 @@ Item {
                 RowButton {
                     objectName: "viewLogButton"
                     label: "View Resolve Log"
-                    onActivated: hostConnectorCtrl.openMissingFontsLog()
+                    onActivated: App.hostConnectorCtrl.openMissingFontsLog()
                 }
                 RowButton {
                     objectName: "rescanButton"
                     label: "Re-Scan Document"
-                    onActivated: hostConnectorCtrl.requestInspectMissingFonts()
+                    onActivated: App.hostConnectorCtrl.requestInspectMissingFonts()
                 }
                 RowButton {
                     objectName: "doneButton"

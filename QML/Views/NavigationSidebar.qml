@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The left column of the main window: the greeting, the library views with
 // their counts, the tools, and the collections and watched folders, which
@@ -12,8 +13,8 @@ Rectangle {
 
     // The catalogue, the settings controller and the main window; tests give
     // their own.
-    property var catalog: catalogModel
-    property var settings: settingsCtrl
+    property var catalog: App.catalogModel
+    property var settings: App.settingsCtrl
     property var win: rootWindow
     // The clock the greeting reads.
     property var now: function() { return new Date() }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
-// The print studio: previews the pages of the print controller (printCtrl)
+// The print studio: previews the pages of the print controller (App.printCtrl)
 // and sets the job's options; the controller lays out and outputs the pages.
 // The view keeps only zoom, fit mode and the axis slider values.
 Rectangle {
@@ -17,11 +18,13 @@ Rectangle {
     property var activeAxisValues: ({})
     property int axisRev: 0
 
-    readonly property bool landscape: printCtrl.orientation === 1
+    readonly property bool landscape: App.printCtrl.orientation === 1
     readonly property var scopeBadges: ["SINGLE STYLE", "COMPLETE FAMILY", "GLYPH MATRIX", "COLLECTION"]
-    readonly property var pangrams: specimenRules.printPresets
+    readonly property var pangrams: App.specimenRules.printPresets
 
     signal closed()
+    // A message for the main window's toast.
+    signal toastRequested(string message, string icon, color colour)
 
     function prepareOpen() {
         zoomLevel = 1.0
@@ -30,17 +33,17 @@ Rectangle {
         visible = true
     }
     function openForFont(row, styleIndex, axisQuery) {
-        printCtrl.openForFont(row, styleIndex === undefined ? -1 : styleIndex, axisQuery === undefined ? "" : axisQuery)
+        App.printCtrl.openForFont(row, styleIndex === undefined ? -1 : styleIndex, axisQuery === undefined ? "" : axisQuery)
         prepareOpen()
     }
-    function openForFamily(row) { printCtrl.openForFamily(row); prepareOpen() }
-    function openForFamilyByName(familyName) { printCtrl.openForFamilyByName(familyName); prepareOpen() }
-    function openForGlyphs(row, category) { printCtrl.openForGlyphs(row, category ? category : "All Glyphs"); prepareOpen() }
+    function openForFamily(row) { App.printCtrl.openForFamily(row); prepareOpen() }
+    function openForFamilyByName(familyName) { App.printCtrl.openForFamilyByName(familyName); prepareOpen() }
+    function openForGlyphs(row, category) { App.printCtrl.openForGlyphs(row, category ? category : "All Glyphs"); prepareOpen() }
     function openForCollection(collectionId, collectionName) {
-        printCtrl.openForCollection(collectionId, collectionName ? collectionName : "")
+        App.printCtrl.openForCollection(collectionId, collectionName ? collectionName : "")
         prepareOpen()
     }
-    function openForSelectedFonts() { printCtrl.openForSelectedFonts(); prepareOpen() }
+    function openForSelectedFonts() { App.printCtrl.openForSelectedFonts(); prepareOpen() }
     function close() {
         visible = false
         closed()
@@ -53,10 +56,10 @@ Rectangle {
     }
     function initVariableAxes() {
         var values = {}
-        var axes = printCtrl.variableAxes
+        var axes = App.printCtrl.variableAxes
         for (var i = 0; i < axes.length; ++i)
             values[axes[i].tag] = axisDefault(axes[i])
-        var parts = String(printCtrl.axisQuery).split(",")
+        var parts = String(App.printCtrl.axisQuery).split(",")
         for (var j = 0; j < parts.length; ++j) {
             var part = parts[j].trim()
             var sep = part.indexOf("=")
@@ -88,7 +91,7 @@ Rectangle {
     }
     function resetAllAxes() {
         var values = {}
-        var axes = printCtrl.variableAxes
+        var axes = App.printCtrl.variableAxes
         for (var i = 0; i < axes.length; ++i)
             values[axes[i].tag] = axisDefault(axes[i])
         activeAxisValues = values
@@ -97,13 +100,13 @@ Rectangle {
     }
     function syncAxes() {
         var parts = []
-        var axes = printCtrl.variableAxes
+        var axes = App.printCtrl.variableAxes
         for (var i = 0; i < axes.length; ++i) {
             var v = activeAxisValues[axes[i].tag]
             if (v !== undefined)
                 parts.push(axes[i].tag + "=" + v)
         }
-        printCtrl.setAxisQuery(parts.join(","))
+        App.printCtrl.setAxisQuery(parts.join(","))
     }
     function axisDisplayName(axis) {
         var name = axis.name ? String(axis.name) : String(axis.tag)
@@ -117,25 +120,25 @@ Rectangle {
     function zoomOut() { fitToWidthMode = false; zoomLevel = Math.max(0.4, zoomLevel - 0.15) }
 
     Connections {
-        target: printCtrl
+        target: App.printCtrl
         function onTargetInfoChanged() { printStudioRoot.initVariableAxes() }
         function onPrintCompleted(success, message) {
             if (success)
-                rootWindow.showStatusToast("Specimen sent to printer", "check", Theme.colorAccent)
+                printStudioRoot.toastRequested("Specimen sent to printer", "check", Theme.colorAccent)
             else
-                rootWindow.showStatusToast("Print failed: " + message, "error", Theme.colorDanger)
+                printStudioRoot.toastRequested("Print failed: " + message, "error", Theme.colorDanger)
         }
         function onPdfExportCompleted(success, filePath) {
             if (success)
-                rootWindow.showStatusToast("Exported PDF successfully", "check", Theme.colorAccent)
+                printStudioRoot.toastRequested("Exported PDF successfully", "check", Theme.colorAccent)
             else
-                rootWindow.showStatusToast("PDF export failed", "error", Theme.colorDanger)
+                printStudioRoot.toastRequested("PDF export failed", "error", Theme.colorDanger)
         }
         function onSheetCopied(success) {
             if (success)
-                rootWindow.showStatusToast("Specimen page copied to clipboard", "check", Theme.colorAccent)
+                printStudioRoot.toastRequested("Specimen page copied to clipboard", "check", Theme.colorAccent)
             else
-                rootWindow.showStatusToast("Copy failed", "error", Theme.colorDanger)
+                printStudioRoot.toastRequested("Copy failed", "error", Theme.colorDanger)
         }
     }
 
@@ -155,7 +158,7 @@ Rectangle {
         property string tip: ""
         property bool primary: false
         signal activated()
-        readonly property bool inert: printCtrl.isBusy
+        readonly property bool inert: App.printCtrl.isBusy
         height: 32
         width: row.implicitWidth + 24
         radius: Theme.radiusSm
@@ -245,12 +248,15 @@ Rectangle {
 
             MouseArea {
                 anchors.fill: parent
-                onPressed: rootWindow.startSystemMove()
+                onPressed: { var w = printStudioRoot.Window.window; if (w) w.startSystemMove() }
                 onDoubleClicked: {
-                    if (rootWindow.visibility === Window.Maximized)
-                        rootWindow.showNormal()
+                    var w = printStudioRoot.Window.window
+                    if (!w)
+                        return
+                    if (w.visibility === Window.Maximized)
+                        w.showNormal()
                     else
-                        rootWindow.showMaximized()
+                        w.showMaximized()
                 }
             }
 
@@ -269,8 +275,8 @@ Rectangle {
                         Rectangle {
                             id: scopeBadge
                             objectName: "scopeBadge"
-                            readonly property string label: printCtrl.printScope >= 0 && printCtrl.printScope <= 3
-                                                            ? printStudioRoot.scopeBadges[printCtrl.printScope] : "SPECIMEN"
+                            readonly property string label: App.printCtrl.printScope >= 0 && App.printCtrl.printScope <= 3
+                                                            ? printStudioRoot.scopeBadges[App.printCtrl.printScope] : "SPECIMEN"
                             height: 18
                             width: badgeText.implicitWidth + 12
                             radius: 4
@@ -289,9 +295,9 @@ Rectangle {
                     }
                     Text {
                         objectName: "subtitle"
-                        text: printCtrl.targetFamily === "" ? "Professional Vector Specimen Studio"
-                              : printCtrl.targetFamily + (printCtrl.targetStyle !== "" ? " · " + printCtrl.targetStyle : "")
-                                + " · " + printCtrl.targetFormat
+                        text: App.printCtrl.targetFamily === "" ? "Professional Vector Specimen Studio"
+                              : App.printCtrl.targetFamily + (App.printCtrl.targetStyle !== "" ? " · " + App.printCtrl.targetStyle : "")
+                                + " · " + App.printCtrl.targetFormat
                         font.family: Theme.fontUi; font.pixelSize: 11
                         color: Theme.textSecondary
                     }
@@ -307,23 +313,23 @@ Rectangle {
                     objectName: "copyButton"
                     label: "Copy Sheet"; icon: "content_copy"
                     tip: "Copy 300 DPI high-resolution sheet to the clipboard"
-                    onActivated: printCtrl.copySheetToClipboard(-1)
+                    onActivated: App.printCtrl.copySheetToClipboard(-1)
                 }
                 HeaderButton {
                     objectName: "exportButton"
                     label: "Export as PDF..."; icon: "picture_as_pdf"
                     tip: "Export 100% crisp vector PDF with embedded glyphs"
                     onActivated: {
-                        var path = printCtrl.pickSavePdfPath(printCtrl.suggestedPdfFileName)
+                        var path = App.printCtrl.pickSavePdfPath(App.printCtrl.suggestedPdfFileName)
                         if (path !== "")
-                            printCtrl.exportToPdf(path)
+                            App.printCtrl.exportToPdf(path)
                     }
                 }
                 HeaderButton {
                     objectName: "printButton"
                     label: "Print..."; icon: "print"; primary: true
                     tip: "Send directly to printer with the system print dialog"
-                    onActivated: printCtrl.printToSystemPrinter()
+                    onActivated: App.printCtrl.printToSystemPrinter()
                 }
                 Rectangle { width: 1; height: 20; color: Theme.borderColor; anchors.verticalCenter: parent.verticalCenter }
                 IconButton { objectName: "closeButton"; icon: "close"; width: 32; height: 32; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.close() }
@@ -393,8 +399,8 @@ Rectangle {
                             smooth: true
                             mipmap: true
                             // Nothing is asked of the provider while the studio is hidden.
-                            source: !printStudioRoot.visible || printCtrl.currentPage < 1 ? ""
-                                    : "image://printpreview/page_" + printCtrl.currentPage + "?r=" + printCtrl.previewRevision
+                            source: !printStudioRoot.visible || App.printCtrl.currentPage < 1 ? ""
+                                    : "image://printpreview/page_" + App.printCtrl.currentPage + "?r=" + App.printCtrl.previewRevision
                         }
                     }
                 }
@@ -410,7 +416,7 @@ Rectangle {
                     color: Theme.bgSurface
                     border.width: 1
                     border.color: Theme.borderColor
-                    opacity: printCtrl.isBusy ? 1 : 0
+                    opacity: App.printCtrl.isBusy ? 1 : 0
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 150 } }
                     Row {
@@ -423,13 +429,13 @@ Rectangle {
                             Rectangle { anchors.fill: parent; radius: 7; color: "transparent"; border.width: 2; border.color: Theme.borderColor }
                             Item {
                                 anchors.fill: parent
-                                RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: printCtrl.isBusy }
+                                RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: App.printCtrl.isBusy }
                                 Rectangle { width: 3; height: 3; radius: 1.5; color: Theme.colorAccent; x: 5.5; y: 0 }
                             }
                         }
                         Text {
                             objectName: "busyText"
-                            text: printCtrl.statusMessage !== "" ? printCtrl.statusMessage : "Processing specimen..."
+                            text: App.printCtrl.statusMessage !== "" ? App.printCtrl.statusMessage : "Processing specimen..."
                             font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true
                             color: Theme.textPrimary
                             anchors.verticalCenter: parent.verticalCenter
@@ -452,15 +458,15 @@ Rectangle {
                         id: pageRow
                         anchors.centerIn: parent
                         spacing: 10
-                        IconButton { objectName: "prevPage"; icon: "chevron_left"; active: printCtrl.currentPage > 1; anchors.verticalCenter: parent.verticalCenter; onActivated: printCtrl.prevPage() }
+                        IconButton { objectName: "prevPage"; icon: "chevron_left"; active: App.printCtrl.currentPage > 1; anchors.verticalCenter: parent.verticalCenter; onActivated: App.printCtrl.prevPage() }
                         Text {
                             objectName: "pageText"
-                            text: "Page " + printCtrl.currentPage + " of " + printCtrl.pageCount
+                            text: "Page " + App.printCtrl.currentPage + " of " + App.printCtrl.pageCount
                             font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true
                             color: Theme.textPrimary
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        IconButton { objectName: "nextPage"; icon: "chevron_right"; active: printCtrl.currentPage < printCtrl.pageCount; anchors.verticalCenter: parent.verticalCenter; onActivated: printCtrl.nextPage() }
+                        IconButton { objectName: "nextPage"; icon: "chevron_right"; active: App.printCtrl.currentPage < App.printCtrl.pageCount; anchors.verticalCenter: parent.verticalCenter; onActivated: App.printCtrl.nextPage() }
                         Rectangle { width: 1; height: 16; color: Theme.borderColor; anchors.verticalCenter: parent.verticalCenter }
                         Rectangle {
                             objectName: "fitButton"
@@ -527,8 +533,8 @@ Rectangle {
                                             width: (inspectorColumn.width - 4) / 4
                                             height: 28
                                             label: modelData
-                                            selected: printCtrl.printScope === index
-                                            onActivated: printCtrl.setPrintScope(index)
+                                            selected: App.printCtrl.printScope === index
+                                            onActivated: App.printCtrl.setPrintScope(index)
                                         }
                                     }
                                 }
@@ -539,25 +545,25 @@ Rectangle {
                         Column {
                             width: parent.width
                             spacing: 8
-                            visible: printCtrl.printScope === 0 || printCtrl.printScope === 2
+                            visible: App.printCtrl.printScope === 0 || App.printCtrl.printScope === 2
                             SectionTitle { text: "LAYOUT PRESET" }
                             Row {
                                 width: parent.width
                                 spacing: 6
-                                readonly property bool glyphScope: printCtrl.printScope === 2
+                                readonly property bool glyphScope: App.printCtrl.printScope === 2
                                 ChoiceButton {
                                     objectName: "presetFirst"
                                     width: (parent.width - 6) / 2
                                     label: parent.glyphScope ? "Standard Grid" : "Poster View"
-                                    selected: printCtrl.layoutPreset === 0
-                                    onActivated: printCtrl.setLayoutPreset(0)
+                                    selected: App.printCtrl.layoutPreset === 0
+                                    onActivated: App.printCtrl.setLayoutPreset(0)
                                 }
                                 ChoiceButton {
                                     objectName: "presetSecond"
                                     width: (parent.width - 6) / 2
                                     label: parent.glyphScope ? "Dense Matrix" : "Waterfall Scale"
-                                    selected: printCtrl.layoutPreset === (parent.glyphScope ? 2 : 1)
-                                    onActivated: printCtrl.setLayoutPreset(parent.glyphScope ? 2 : 1)
+                                    selected: App.printCtrl.layoutPreset === (parent.glyphScope ? 2 : 1)
+                                    onActivated: App.printCtrl.setLayoutPreset(parent.glyphScope ? 2 : 1)
                                 }
                             }
                         }
@@ -574,15 +580,15 @@ Rectangle {
                                     objectName: "portrait"
                                     width: (parent.width - 6) / 2; height: 28
                                     label: "Portrait"; icon: "crop_portrait"
-                                    selected: printCtrl.orientation === 0
-                                    onActivated: printCtrl.setOrientation(0)
+                                    selected: App.printCtrl.orientation === 0
+                                    onActivated: App.printCtrl.setOrientation(0)
                                 }
                                 ChoiceButton {
                                     objectName: "landscape"
                                     width: (parent.width - 6) / 2; height: 28
                                     label: "Landscape"; icon: "crop_landscape"
-                                    selected: printCtrl.orientation === 1
-                                    onActivated: printCtrl.setOrientation(1)
+                                    selected: App.printCtrl.orientation === 1
+                                    onActivated: App.printCtrl.setOrientation(1)
                                 }
                             }
                         }
@@ -591,7 +597,7 @@ Rectangle {
                         Column {
                             width: parent.width
                             spacing: 8
-                            visible: printCtrl.printScope === 2
+                            visible: App.printCtrl.printScope === 2
                             SectionTitle { text: "GLYPH CATEGORY" }
                             Rectangle {
                                 id: categoryField
@@ -605,7 +611,7 @@ Rectangle {
                                     anchors.left: parent.left; anchors.leftMargin: 10
                                     anchors.right: parent.right; anchors.rightMargin: 28
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: printCtrl.glyphCategory !== "" ? printCtrl.glyphCategory : "All Glyphs"
+                                    text: App.printCtrl.glyphCategory !== "" ? App.printCtrl.glyphCategory : "All Glyphs"
                                     elide: Text.ElideRight
                                     font.family: Theme.fontUi; font.pixelSize: 12
                                     color: Theme.textPrimary
@@ -620,7 +626,7 @@ Rectangle {
                                     background: Rectangle { color: Theme.bgSurface; border.width: 1; border.color: Theme.borderColor; radius: Theme.radiusSm }
                                     contentItem: Column {
                                         Repeater {
-                                            model: printCtrl.glyphCategories
+                                            model: App.printCtrl.glyphCategories
                                             delegate: Rectangle {
                                                 required property string modelData
                                                 width: categoryMenu.width - 8
@@ -628,7 +634,7 @@ Rectangle {
                                                 color: itemArea.containsMouse ? Theme.bgHover : "transparent"
                                                 radius: 4
                                                 Text { anchors.left: parent.left; anchors.leftMargin: 8; anchors.verticalCenter: parent.verticalCenter; text: parent.modelData; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary }
-                                                MouseArea { id: itemArea; anchors.fill: parent; hoverEnabled: true; onClicked: { printCtrl.setGlyphCategory(parent.modelData); categoryMenu.close() } }
+                                                MouseArea { id: itemArea; anchors.fill: parent; hoverEnabled: true; onClicked: { App.printCtrl.setGlyphCategory(parent.modelData); categoryMenu.close() } }
                                             }
                                         }
                                     }
@@ -641,7 +647,7 @@ Rectangle {
                             objectName: "axesSection"
                             width: parent.width
                             spacing: 8
-                            visible: printCtrl.isVariableFont && (printCtrl.printScope === 0 || printCtrl.printScope === 2)
+                            visible: App.printCtrl.isVariableFont && (App.printCtrl.printScope === 0 || App.printCtrl.printScope === 2)
                             Item {
                                 width: parent.width
                                 height: 18
@@ -656,7 +662,7 @@ Rectangle {
                                 }
                             }
                             Repeater {
-                                model: printCtrl.variableAxes
+                                model: App.printCtrl.variableAxes
                                 delegate: Item {
                                     id: axisRow
                                     required property var modelData
@@ -724,7 +730,7 @@ Rectangle {
                         Column {
                             width: parent.width
                             spacing: 8
-                            visible: printCtrl.printScope !== 2
+                            visible: App.printCtrl.printScope !== 2
                             Item {
                                 width: parent.width
                                 height: 16
@@ -754,7 +760,7 @@ Rectangle {
                                                     radius: 4
                                                     color: pArea.containsMouse ? Theme.bgHover : "transparent"
                                                     Text { anchors.left: parent.left; anchors.leftMargin: 8; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: parent.modelData; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary }
-                                                    MouseArea { id: pArea; anchors.fill: parent; hoverEnabled: true; onClicked: { printCtrl.setPreviewText(parent.modelData); pangramMenu.close() } }
+                                                    MouseArea { id: pArea; anchors.fill: parent; hoverEnabled: true; onClicked: { App.printCtrl.setPreviewText(parent.modelData); pangramMenu.close() } }
                                                 }
                                             }
                                         }
@@ -774,11 +780,11 @@ Rectangle {
                                     anchors.fill: parent
                                     anchors.margins: 8
                                     wrapMode: TextEdit.Wrap
-                                    text: printCtrl.previewText !== "" ? printCtrl.previewText : specimenRules.defaultText
+                                    text: App.printCtrl.previewText !== "" ? App.printCtrl.previewText : App.specimenRules.defaultText
                                     font.family: Theme.fontUi; font.pixelSize: 12
                                     color: Theme.textPrimary
                                     selectByMouse: true
-                                    onEditingFinished: printCtrl.setPreviewText(text)
+                                    onEditingFinished: App.printCtrl.setPreviewText(text)
                                 }
                             }
                         }
@@ -798,7 +804,7 @@ Rectangle {
                                     required property var modelData
                                     width: inspectorColumn.width
                                     height: 34
-                                    visible: modelData.key !== "snippet" || printCtrl.printScope === 0
+                                    visible: modelData.key !== "snippet" || App.printCtrl.printScope === 0
                                     Column {
                                         anchors.left: parent.left
                                         anchors.verticalCenter: parent.verticalCenter
@@ -810,16 +816,16 @@ Rectangle {
                                         objectName: "switch_" + modelData.key
                                         anchors.right: parent.right
                                         anchors.verticalCenter: parent.verticalCenter
-                                        checked: modelData.key === "metrics" ? printCtrl.showMetrics
-                                                 : modelData.key === "snippet" ? printCtrl.showCharacterSnippet
-                                                 : printCtrl.showWatermark
+                                        checked: modelData.key === "metrics" ? App.printCtrl.showMetrics
+                                                 : modelData.key === "snippet" ? App.printCtrl.showCharacterSnippet
+                                                 : App.printCtrl.showWatermark
                                         onToggled: function(newState) {
                                             if (modelData.key === "metrics")
-                                                printCtrl.setShowMetrics(newState)
+                                                App.printCtrl.setShowMetrics(newState)
                                             else if (modelData.key === "snippet")
-                                                printCtrl.setShowCharacterSnippet(newState)
+                                                App.printCtrl.setShowCharacterSnippet(newState)
                                             else
-                                                printCtrl.setShowWatermark(newState)
+                                                App.printCtrl.setShowWatermark(newState)
                                         }
                                     }
                                 }

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The right-hand inspector: what is selected, the tags it carries, and the
 // user's tags as filter chips.
 Rectangle {
     id: inspector
 
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
     property string searchText: ""
     // Asks the main window for the tag manager, with its automatic-tagging
     // popup when `autoTag` is true.

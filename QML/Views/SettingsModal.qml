@@ -3,6 +3,7 @@ import QtQuick.Controls
 import ".."
 import "../Components"
 import "Settings"
+import Kernova
 
 // The settings window ("Preferences"): a rail of the eight tabs and the
 // selected tab's view. The selected tab is the settings controller's
@@ -10,14 +11,14 @@ import "Settings"
 ModalScaffold {
     id: settingsModalRoot
     objectName: "settingsModalRoot"
-    readonly property int currentTab: settingsCtrl.currentTab
+    readonly property int currentTab: App.settingsCtrl.currentTab
     property string thirdPartyNoticesText: ""
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
     // The view of each tab, by its index.
     readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 3: connectorsTab, 4: appearanceTab, 5: syncBackupTab, 6: storageTab, 7: aboutTab })
     // The controller names a version even when the application gives none.
-    readonly property string appVersion: settingsCtrl.currentAppVersion
+    readonly property string appVersion: App.settingsCtrl.currentAppVersion
     readonly property Item loadedTab: tabLoader.item as Item
     // Where the tabs' toasts and the specimen colour overrides live.
     readonly property var mainWindow: rootWindow
@@ -29,10 +30,10 @@ ModalScaffold {
 
     function open(tabIndex) {
         if (typeof tabIndex === "number")
-            settingsCtrl.currentTab = tabIndex >= 0 && tabIndex <= 7 ? tabIndex : 0
+            App.settingsCtrl.currentTab = tabIndex >= 0 && tabIndex <= 7 ? tabIndex : 0
         try {
-            settingsCtrl.reloadFolders()
-            settingsCtrl.refreshConnectorProcessesAsync()
+            App.settingsCtrl.reloadFolders()
+            App.settingsCtrl.refreshConnectorProcessesAsync()
         } catch (e) {
             console.log("[Settings] refresh on open failed:", e)
         }
@@ -41,16 +42,16 @@ ModalScaffold {
     }
 
     function selectTab(index) {
-        settingsCtrl.currentTab = index
+        App.settingsCtrl.currentTab = index
         if (index === 3)
-            settingsCtrl.refreshConnectorProcessesAsync()
+            App.settingsCtrl.refreshConnectorProcessesAsync()
     }
 
     function normalisedFolder(path) {
         return String(path).toLowerCase().replace(/\\/g, "/").replace(/\/+$/, "")
     }
     function getFolderFontCount(folderPath, currentCount) {
-        var folders = catalogModel.watchedFolders || []
+        var folders = App.catalogModel.watchedFolders || []
         var wanted = normalisedFolder(folderPath)
         for (var i = 0; i < folders.length; ++i) {
             var f = folders[i]
@@ -129,7 +130,7 @@ ModalScaffold {
                 Rectangle {
                     objectName: "updatePill"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: settingsCtrl.updateAvailable
+                    visible: App.settingsCtrl.updateAvailable
                     width: 116
                     height: 20
                     radius: 10

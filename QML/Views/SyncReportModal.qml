@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ".."
 import "../Components"
+import Kernova
 
 // The outcome of a library restore: what was connected, what was restored
 // per collection and tag, and the fonts still missing with the actions that
@@ -14,7 +15,7 @@ Item {
     signal closed()
 
     // The settings controller the report comes from (tests give their own).
-    property var controller: settingsCtrl
+    property var controller: App.settingsCtrl
 
     property bool isOpen: false
     property int mappedCount: 0

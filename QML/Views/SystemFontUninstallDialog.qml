@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // Confirms uninstalling an installed font family, offering a backup copy
 // first when the library holds no other copy of it.
 ModalScaffold {
     id: dialog
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
 
     property int fontRow: -1
     property string fontName: ""

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The tag manager: creates, recolours, renames and deletes user tags, and
 // starts automatic tagging of the library.
@@ -12,7 +13,7 @@ OrganisationDialog {
 
     readonly property var palette: Theme.labelPalette
 
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
     property string searchText: ""
     property string editingTagId: ""
     property string paletteTagId: ""

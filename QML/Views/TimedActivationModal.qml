@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The dialog in which the user chooses how long a family stays active: a
 // preset, a custom duration, or an exact date and time. It remembers the
@@ -24,9 +25,9 @@ Item {
     property bool exactIsPm: true
 
     // The catalogue the choice goes to, and the clock (both replaceable by tests).
-    property var catalog: catalogModel
+    property var catalog: App.catalogModel
     property var now: function() { return new Date() }
-    readonly property string defaultDuration: settingsCtrl.defaultDuration
+    readonly property string defaultDuration: App.settingsCtrl.defaultDuration
 
     readonly property var presets: [
         { mode: "15m", seconds: 900, title: "15 Minutes", description: "Quick client mockup & preview" },

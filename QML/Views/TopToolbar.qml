@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import ".."
 import "../Components"
+import Kernova
 
 // The bar above the grid. Left: sidebar, grid columns, grouping by family,
 // specimen size, alignment and casing. Right: advanced filter, sort,
@@ -10,12 +11,12 @@ import "../Components"
 // controls it is the handle that moves the frameless window.
 Rectangle {
     id: bar
-    readonly property real storedPreviewSize: settingsCtrl.defaultPreviewSize
+    readonly property real storedPreviewSize: App.settingsCtrl.defaultPreviewSize
 
     // Taken from the settings once, when the bar is complete: a binding
     // would loop, since every change is written back there.
     property real currentFontSize: 36
-    property string currentSpecimenText: specimenRules.defaultText
+    property string currentSpecimenText: App.specimenRules.defaultText
     // The window this bar sizes columns for; the main window unless a host says otherwise.
     property var window: rootWindow
 
@@ -24,9 +25,9 @@ Rectangle {
     signal filterDrawerToggled()
     signal shortcutsRequested()
 
-    readonly property int gridColumns: catalogModel.gridColumns
-    readonly property bool groupByFamily: catalogModel.groupByFamily !== false
-    readonly property int sortMode: catalogModel.sortMode
+    readonly property int gridColumns: App.catalogModel.gridColumns
+    readonly property bool groupByFamily: App.catalogModel.groupByFamily !== false
+    readonly property int sortMode: App.catalogModel.sortMode
     readonly property bool sidebarVisible: rootWindow.sidebarVisible !== false
     readonly property int previewAlignment: rootWindow.previewAlignment !== undefined
                                             ? rootWindow.previewAlignment : 0
@@ -48,13 +49,13 @@ Rectangle {
     }
     onMaxColumnsChanged: limitColumns()
     function limitColumns() {
-        if (maxColumns < catalogModel.gridColumns) {
-            catalogModel.gridColumns = maxColumns
+        if (maxColumns < App.catalogModel.gridColumns) {
+            App.catalogModel.gridColumns = maxColumns
             densityChanged(maxColumns)
         }
     }
     function setColumns(cols) {
-        catalogModel.gridColumns = cols
+        App.catalogModel.gridColumns = cols
         densityChanged(cols)
     }
 
@@ -69,8 +70,8 @@ Rectangle {
     function toggleGrouping() {
         if (anyModalOpen)
             return
-        catalogModel.groupByFamily = !catalogModel.groupByFamily
-        if (catalogModel.groupByFamily)
+        App.catalogModel.groupByFamily = !App.catalogModel.groupByFamily
+        if (App.catalogModel.groupByFamily)
             rootWindow.showStatusToast("Grouped by Font Family", "layers", Theme.accentOrange)
         else
             rootWindow.showStatusToast("Displaying All Styles as Individual Cards", "format_list_bulleted",
@@ -87,8 +88,8 @@ Rectangle {
         if (Math.abs(sizeSlider.value - currentFontSize) > 0.001)
             sizeSlider.value = currentFontSize
         var rounded = Math.round(currentFontSize)
-        if (settingsCtrl.defaultPreviewSize !== rounded)
-            settingsCtrl.defaultPreviewSize = rounded
+        if (App.settingsCtrl.defaultPreviewSize !== rounded)
+            App.settingsCtrl.defaultPreviewSize = rounded
     }
 
     Component.onCompleted: {
@@ -96,7 +97,7 @@ Rectangle {
             currentFontSize = storedPreviewSize
             sizeSlider.value = storedPreviewSize
         }
-        catalogModel.setCustomPreviewText(currentSpecimenText)
+        App.catalogModel.setCustomPreviewText(currentSpecimenText)
         limitColumns()
     }
 
@@ -125,7 +126,7 @@ Rectangle {
     Shortcut {
         sequence: "Ctrl+T"
         enabled: !bar.anyModalOpen
-        onActivated: catalogModel.toggleRightBar()
+        onActivated: App.catalogModel.toggleRightBar()
     }
 
     Row {
@@ -213,8 +214,8 @@ Rectangle {
         BarButton {
             id: filterButton
             objectName: "filterButton"
-            readonly property bool active: catalogModel.hasActiveFilters === true
-            readonly property int count: catalogModel.activePropertyFilterCount
+            readonly property bool active: App.catalogModel.hasActiveFilters === true
+            readonly property int count: App.catalogModel.activePropertyFilterCount
             icon: "tune"
             highlighted: active
             bordered: false
@@ -307,7 +308,7 @@ Rectangle {
                 items: bar.sortEntries.map(function(e) {
                     var current = bar.sortMode === e.mode
                     return { text: e.text, checked: current, isBold: current,
-                             action: function() { catalogModel.sortMode = e.mode } }
+                             action: function() { App.catalogModel.sortMode = e.mode } }
                 })
             }
         }
@@ -320,7 +321,7 @@ Rectangle {
             tip: "Shuffle / Randomize Order"
             onClicked: {
                 spin.restart()
-                catalogModel.shuffle()
+                App.catalogModel.shuffle()
             }
             RotationAnimation {
                 id: spin
@@ -333,13 +334,13 @@ Rectangle {
         }
         BarButton {
             objectName: "rightBarButton"
-            readonly property bool open: catalogModel.isRightBarOpen === true
+            readonly property bool open: App.catalogModel.isRightBarOpen === true
             icon: "tag"
             iconSize: 17
             highlighted: open
             iconColor: open ? Theme.accentOrange : hovered ? Theme.textPrimary : Theme.textSecondary
             tip: open ? "Hide Tags & Inspector (Ctrl+T)" : "Show Tags & Inspector (Ctrl+T)"
-            onClicked: catalogModel.toggleRightBar()
+            onClicked: App.catalogModel.toggleRightBar()
         }
     }
 
@@ -386,15 +387,15 @@ Rectangle {
                   tooltip: "Tutorials and documentation will be available soon" },
                 { isSeparator: true },
                 { text: function() {
-                      if (settingsCtrl.isCheckingUpdate === true)
+                      if (App.settingsCtrl.isCheckingUpdate === true)
                           return "Checking updates..."
-                      var v = settingsCtrl.currentAppVersion ? String(settingsCtrl.currentAppVersion)
+                      var v = App.settingsCtrl.currentAppVersion ? String(App.settingsCtrl.currentAppVersion)
                                                                                : String(Qt.application.version)
                       return "v" + v
                   },
                   isCentered: true, isMono: true, pixelSize: 10, color: Theme.textMuted,
                   tooltip: "Click to check for updates",
-                  action: function() { settingsCtrl.checkForUpdates(true) } }
+                  action: function() { App.settingsCtrl.checkForUpdates(true) } }
             ]
         }
     }

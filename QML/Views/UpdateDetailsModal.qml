@@ -3,6 +3,7 @@ import QtQuick.Controls
 import ".."
 import "../Components"
 import "Settings"
+import Kernova
 
 // What the newest release brings, and its download: the headline, the list
 // of changes, the release notes and the service's notice, with the download
@@ -14,14 +15,14 @@ ModalScaffold {
 
     // Which step the download is in: "ready", "downloading", "available" or
     // "current" (nothing newer is known).
-    readonly property string stage: settingsCtrl.isUpdateReadyToApply ? "ready"
-        : settingsCtrl.isDownloadingUpdate ? "downloading"
-        : settingsCtrl.updateAvailable ? "available" : "current"
-    readonly property string headline: settingsCtrl.updateHeadline.length > 0 ? settingsCtrl.updateHeadline
+    readonly property string stage: App.settingsCtrl.isUpdateReadyToApply ? "ready"
+        : App.settingsCtrl.isDownloadingUpdate ? "downloading"
+        : App.settingsCtrl.updateAvailable ? "available" : "current"
+    readonly property string headline: App.settingsCtrl.updateHeadline.length > 0 ? App.settingsCtrl.updateHeadline
         : stage === "current" ? "Kernova is up to date"
-        : "Kernova " + settingsCtrl.latestVersion + " is available"
-    readonly property bool noticeActionShown: settingsCtrl.serverNoticeActionLabel.length > 0
-        && settingsCtrl.serverNoticeActionUrl.length > 0
+        : "Kernova " + App.settingsCtrl.latestVersion + " is available"
+    readonly property bool noticeActionShown: App.settingsCtrl.serverNoticeActionLabel.length > 0
+        && App.settingsCtrl.serverNoticeActionUrl.length > 0
 
     function open() {
         isOpen = true
@@ -29,14 +30,14 @@ ModalScaffold {
     }
     // The controller opens only secure web addresses.
     function openNoticeAction() {
-        settingsCtrl.openUrl(settingsCtrl.serverNoticeActionUrl)
+        App.settingsCtrl.openUrl(App.settingsCtrl.serverNoticeActionUrl)
     }
     // The main button: download, or restart once the package is verified.
     function primaryAction() {
         if (stage === "ready")
-            settingsCtrl.applyUpdateAndRestart()
+            App.settingsCtrl.applyUpdateAndRestart()
         else if (stage === "available")
-            settingsCtrl.startSelectiveUpdateDownload()
+            App.settingsCtrl.startSelectiveUpdateDownload()
     }
 
     Rectangle {
@@ -85,7 +86,7 @@ ModalScaffold {
                     spacing: 8
                     Rectangle {
                         objectName: "updateVersionBadge"
-                        visible: settingsCtrl.latestVersion.length > 0
+                        visible: App.settingsCtrl.latestVersion.length > 0
                         height: 18
                         width: versionText.implicitWidth + 14
                         radius: 9
@@ -95,7 +96,7 @@ ModalScaffold {
                             id: versionText
                             textFormat: Text.PlainText
                             anchors.centerIn: parent
-                            text: "v" + settingsCtrl.latestVersion
+                            text: "v" + App.settingsCtrl.latestVersion
                             font.family: Theme.fontUi
                             font.pixelSize: 10
                             font.weight: Font.Bold
@@ -106,7 +107,7 @@ ModalScaffold {
                         objectName: "updateStatusLine"
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
-                        text: settingsCtrl.updateStatus
+                        text: App.settingsCtrl.updateStatus
                         font.family: Theme.fontUi
                         font.pixelSize: 11
                         color: Theme.textSecondary
@@ -162,7 +163,7 @@ ModalScaffold {
                 // The service's notice to every client.
                 Rectangle {
                     objectName: "serverNotice"
-                    visible: settingsCtrl.serverNoticeActive
+                    visible: App.settingsCtrl.serverNoticeActive
                     width: parent.width
                     height: noticeColumn.implicitHeight + 24
                     radius: 8
@@ -179,7 +180,7 @@ ModalScaffold {
                             width: parent.width
                             wrapMode: Text.WordWrap
                             visible: text.length > 0
-                            text: settingsCtrl.serverNoticeTitle
+                            text: App.settingsCtrl.serverNoticeTitle
                             font.family: Theme.fontUi
                             font.pixelSize: 12
                             font.weight: Font.Bold
@@ -190,7 +191,7 @@ ModalScaffold {
                             width: parent.width
                             wrapMode: Text.WordWrap
                             visible: text.length > 0
-                            text: settingsCtrl.serverNoticeMessage
+                            text: App.settingsCtrl.serverNoticeMessage
                             font.family: Theme.fontUi
                             font.pixelSize: 12
                             color: Theme.textSecondary
@@ -198,7 +199,7 @@ ModalScaffold {
                         SettingsButton {
                             objectName: "noticeActionButton"
                             visible: updateDetailsRoot.noticeActionShown
-                            label: settingsCtrl.serverNoticeActionLabel
+                            label: App.settingsCtrl.serverNoticeActionLabel
                             onClicked: updateDetailsRoot.openNoticeAction()
                         }
                     }
@@ -206,7 +207,7 @@ ModalScaffold {
 
                 Column {
                     objectName: "changeList"
-                    visible: settingsCtrl.updateChangelogList.length > 0
+                    visible: App.settingsCtrl.updateChangelogList.length > 0
                     width: parent.width
                     spacing: 6
                     Text {
@@ -218,7 +219,7 @@ ModalScaffold {
                         color: Theme.textPrimary
                     }
                     Repeater {
-                        model: settingsCtrl.updateChangelogList
+                        model: App.settingsCtrl.updateChangelogList
                         delegate: Row {
                             required property string modelData
                             width: parent.width
@@ -246,7 +247,7 @@ ModalScaffold {
 
                 Column {
                     objectName: "releaseNotes"
-                    visible: settingsCtrl.updateReleaseNotes.length > 0
+                    visible: App.settingsCtrl.updateReleaseNotes.length > 0
                     width: parent.width
                     spacing: 6
                     Text {
@@ -263,7 +264,7 @@ ModalScaffold {
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
-                        text: settingsCtrl.updateReleaseNotes
+                        text: App.settingsCtrl.updateReleaseNotes
                         font.family: Theme.fontUi
                         font.pixelSize: 12
                         color: Theme.textSecondary
@@ -273,7 +274,7 @@ ModalScaffold {
                 Text {
                     objectName: "lastChecked"
                     textFormat: Text.PlainText
-                    text: "Last checked: " + settingsCtrl.lastUpdateCheckedTime
+                    text: "Last checked: " + App.settingsCtrl.lastUpdateCheckedTime
                     font.family: Theme.fontUi
                     font.pixelSize: 11
                     color: Theme.textMuted
@@ -301,7 +302,7 @@ ModalScaffold {
                 Text {
                     objectName: "downloadProgressText"
                     textFormat: Text.PlainText
-                    text: "Downloading... " + Math.round(settingsCtrl.updateDownloadProgress) + "%"
+                    text: "Downloading... " + Math.round(App.settingsCtrl.updateDownloadProgress) + "%"
                     font.family: Theme.fontUi
                     font.pixelSize: 11
                     color: Theme.textSecondary
@@ -315,19 +316,19 @@ ModalScaffold {
                         objectName: "downloadProgressBar"
                         height: parent.height
                         radius: 2.5
-                        width: parent.width * Math.max(0, Math.min(100, settingsCtrl.updateDownloadProgress)) / 100
+                        width: parent.width * Math.max(0, Math.min(100, App.settingsCtrl.updateDownloadProgress)) / 100
                         color: Theme.colorAccent
                     }
                 }
             }
             Text {
                 objectName: "packageSize"
-                visible: updateDetailsRoot.stage === "available" && settingsCtrl.hasSelectivePatch
+                visible: updateDetailsRoot.stage === "available" && App.settingsCtrl.hasSelectivePatch
                 anchors.left: parent.left
                 anchors.leftMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
-                text: "Download size: " + settingsCtrl.selectivePatchSizeHuman
+                text: "Download size: " + App.settingsCtrl.selectivePatchSizeHuman
                 font.family: Theme.fontUi
                 font.pixelSize: 11
                 color: Theme.textMuted
@@ -341,21 +342,21 @@ ModalScaffold {
                 SettingsButton {
                     objectName: "checkAgainButton"
                     visible: updateDetailsRoot.stage === "current"
-                    enabled: !settingsCtrl.isCheckingUpdate
-                    label: settingsCtrl.isCheckingUpdate ? "Checking..." : "Check Again"
-                    onClicked: settingsCtrl.checkForUpdates(true)
+                    enabled: !App.settingsCtrl.isCheckingUpdate
+                    label: App.settingsCtrl.isCheckingUpdate ? "Checking..." : "Check Again"
+                    onClicked: App.settingsCtrl.checkForUpdates(true)
                 }
                 SettingsButton {
                     objectName: "downloadPageButton"
-                    visible: updateDetailsRoot.stage === "available" && settingsCtrl.updateDownloadPageAvailable
+                    visible: updateDetailsRoot.stage === "available" && App.settingsCtrl.updateDownloadPageAvailable
                     label: "Download Page"
-                    onClicked: settingsCtrl.openUpdateDownloadUrl()
+                    onClicked: App.settingsCtrl.openUpdateDownloadUrl()
                 }
                 SettingsButton {
                     objectName: "cancelDownloadButton"
                     visible: updateDetailsRoot.stage === "downloading"
                     label: "Cancel"
-                    onClicked: settingsCtrl.cancelUpdateDownload()
+                    onClicked: App.settingsCtrl.cancelUpdateDownload()
                 }
                 SettingsButton {
                     objectName: "updatePrimaryButton"

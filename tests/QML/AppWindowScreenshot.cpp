@@ -3,6 +3,7 @@
 // the build folder. The window gets the program's own controller classes, as
 // in the program; each pass must run without a single QML warning or error
 // (a call to a member a controller lacks is one).
+#include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
@@ -115,22 +116,15 @@ int runPass(const Pass& pass, const QString& outDir)
     CommandLineSwitches commandLine;
     SpecimenRulesForViews specimenRules;
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-    const std::pair<const char*, QObject*> controllers[] = {
-        {"catalogModel", &model}, {"settingsCtrl", &settings}, {"hostConnectorCtrl", &connector},
-        {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print},
-        {"fontLicenseStore", &licences}, {"commandLine", &commandLine},
-        {"specimenRules", &specimenRules}};
-    for (const auto& [name, object] : controllers)
-        engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
-    engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+    AppServices::install(engine, {&model, nullptr, &matcher, &doctor, &compare, &print, &settings, &connector,
+                                  &commandLine, &specimenRules, QString(), &theme, &licences});
     auto* previewProvider = new Kernova::PrintPreviewImageProvider();  // owned by the engine
     engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
     print.setPreviewProvider(previewProvider);
     engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
 
     g_warnings.clear();
-    engine.load(QUrl(QStringLiteral("qrc:/AppWindow.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Kernova/Views/AppWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "%s: the main window did not load\n", pass.name);
         return 1;
@@ -183,6 +177,149 @@ int runPass(const Pass& pass, const QString& outDir)
         return 1;
     }
     return 0;
+}
+
+
+// Every view the main window hosts, opened one after the other in one
+// window per theme and photographed at 1600x1000 as `view-<theme>-<name>.png`,
+// so two builds can be compared picture by picture. `host` is the hosting
+// item's id; the picture is taken once its view has loaded.
+struct HostedView
+{
+    const char* name;
+    const char* host;
+    const char* script;
+};
+
+const HostedView kHostedViews[] = {
+    {"family-detail", "familyDetailModal", "openFamilyDetails(0, 0)"},
+    {"doctor-0", "fontDoctorModal", "fontDoctorModal.show(function(v) { v.open(0) })"},
+    {"doctor-1", "fontDoctorModal", "fontDoctorModal.show(function(v) { v.open(1) })"},
+    {"doctor-2", "fontDoctorModal", "fontDoctorModal.show(function(v) { v.open(2) })"},
+    {"matcher", "fontMatcherModal", "fontMatcherModal.show(function(v) { v.open() })"},
+    {"compare", "compareStudioModal", "openCompareStudio()"},
+    {"print", "printStudioModal", "printStudioModal.show(function(v) { v.openForSelectedFonts() })"},
+    {"foundry-index", "designerFoundryStudioModal", "openDesignerFoundryIndex(0)"},
+    {"designer-index", "designerFoundryStudioModal", "openDesignerFoundryIndex(1)"},
+    {"missing-fonts", "missingFontsModal", "missingFontsModal.open()"},
+    {"collection-settings", "tagSettingsModal",
+     "tagSettingsModal.show(function(v) { v.openForCollection(\"c1\", \"Work\", \"#3b82f6\") })"},
+    {"tag-manager", "tagManagerModal", "tagManagerModal.show(function(v) { v.open() })"},
+    {"timed-activation", "timedActivationModal",
+     "timedActivationModal.show(function(v) { v.openForFont(0, \"Sans\", \"/home/me/Sans.ttf\") })"},
+    {"licence-notes", "fontLicenseNotesModal", "openFontLicense(0, \"Sans\", \"/home/me/Sans.ttf\", \"\")"},
+    {"font-notes", "fontNotesModal", "openFontNotes(0, \"Sans\", \"/home/me/Sans.ttf\")"},
+    {"settings-0", "settingsModal", "openSettings(0)"},
+    {"settings-1", "settingsModal", "openSettings(1)"},
+    {"settings-2", "settingsModal", "openSettings(2)"},
+    {"settings-3", "settingsModal", "openSettings(3)"},
+    {"settings-4", "settingsModal", "openSettings(4)"},
+    {"settings-5", "settingsModal", "openSettings(5)"},
+    {"settings-6", "settingsModal", "openSettings(6)"},
+    {"settings-7", "settingsModal", "openSettings(7)"},
+    {"shortcuts", "keyboardShortcutsModal", "openShortcutSheet()"},
+    {"update-details", "updateDetailsModal", "updateDetailsModal.show(function(v) { v.open() })"},
+    {"import", "fontImportModal",
+     "fontImportModal.show(function(v) { v.openForZip(\"/home/me/Downloads/Sans Pack 1.1.zip\") })"},
+    {"sync-report", "syncReportModal",
+     "syncReportModal.show(function(v) { v.open(3, 1, \"/home/me/report.json\") })"},
+    {"account-switch", "accountSwitchModal",
+     "accountSwitchModal.show(function(v) { v.open(\"ann@example.org\", \"bob@example.org\", \"/home/me/snap\") })"},
+    {"first-login-sync", "firstLoginCloudSyncModal", "firstLoginCloudSyncModal.show(function(v) { v.open({}) })"},
+    {"cloud-diff", "cloudSyncDiffModal", "cloudSyncDiffModal.show(function(v) { v.open({}) })"},
+    {"uninstall", "systemFontUninstallDialog",
+     "systemFontUninstallDialog.show(function(v) { v.openForFont(0, \"Uninstall Mono\", false, \"\") })"},
+    {"batch-warning", "batchOperationWarningDialog",
+     "batchOperationWarningDialog.show(function(v) { v.openForBatch(412, true) })"},
+};
+
+bool isTrue(QQuickWindow* window, const QString& script)
+{
+    QQmlExpression expression(qmlContext(window), window, script);
+    const QVariant value = expression.evaluate();
+    return !expression.hasError() && value.toBool();
+}
+
+int photographEveryView(const QString& outDir)
+{
+    int failures = 0;
+    for (const char* preset : {"light", "dark"}) {
+        const std::string passName = std::string("views-") + preset;
+        FontCatalogModel model;
+        FontSettingsController settings;
+        HostConnectorController connector;
+        FontMatcherController matcher;
+        FontCompareController compare;
+        FontDoctorController doctor;
+        Kernova::SpecimenPrintController print;
+        FontLicenseStore licences;
+        Theme theme;
+        CommandLineSwitches commandLine;
+        SpecimenRulesForViews specimenRules;
+        QQmlApplicationEngine engine;
+        AppServices::install(engine, {&model, nullptr, &matcher, &doctor, &compare, &print, &settings, &connector,
+                                      &commandLine, &specimenRules, QString(), &theme, &licences});
+        auto* previewProvider = new Kernova::PrintPreviewImageProvider();
+        engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
+        print.setPreviewProvider(previewProvider);
+        engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
+        g_warnings.clear();
+        engine.load(QUrl(QStringLiteral("qrc:/Kernova/Views/AppWindow.qml")));
+        auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        if (!window) {
+            std::fprintf(stderr, "%s: the main window did not load\n", passName.c_str());
+            ++failures;
+            continue;
+        }
+        if (!evaluate(window, QStringLiteral("Theme.setPreset(\"%1\")").arg(QLatin1String(preset)), passName.c_str()))
+            return failures + 1;
+        window->setMinimumSize(QSize(1600, 1000));
+        window->resize(1600, 1000);
+        if (!waitExposed(window, 5000)) {
+            std::fprintf(stderr, "%s: the window was never exposed\n", passName.c_str());
+            ++failures;
+            continue;
+        }
+        processFor(600);
+        for (const HostedView& view : kHostedViews) {
+            const std::string name = passName + "-" + view.name;
+            if (!evaluate(window, QString::fromLatin1(view.script), name.c_str())) {
+                ++failures;
+                continue;
+            }
+            const QString loaded = QStringLiteral("%1.view !== null && %1.isOpen").arg(QLatin1String(view.host));
+            QElapsedTimer timer;
+            timer.start();
+            while (!isTrue(window, loaded) && timer.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!isTrue(window, loaded)) {
+                std::fprintf(stderr, "%s: the view did not open\n", name.c_str());
+                ++failures;
+                continue;
+            }
+            processFor(800); // opening animations
+            if (!grabTo(window, outDir + QStringLiteral("/view-%1-%2.png").arg(QLatin1String(preset), QLatin1String(view.name)),
+                        name.c_str()))
+                ++failures;
+            evaluate(window, QStringLiteral("%1.close()").arg(QLatin1String(view.host)), name.c_str());
+            timer.restart();
+            while (isTrue(window, QStringLiteral("%1.isOpen").arg(QLatin1String(view.host))) && timer.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            processFor(600); // closing animations
+        }
+        QStringList qmlWarnings;
+        for (const QString& w : std::as_const(g_warnings)) {
+            if (w.contains(QLatin1String("qrc:/")) || w.contains(QLatin1String("qml:")) || w.contains(QLatin1String(".qml")))
+                qmlWarnings << w;
+        }
+        if (!qmlWarnings.isEmpty()) {
+            std::fprintf(stderr, "%s: QML warnings or errors:\n", passName.c_str());
+            for (const QString& w : std::as_const(qmlWarnings))
+                std::fprintf(stderr, "  %s\n", qPrintable(w));
+            ++failures;
+        }
+    }
+    return failures;
 }
 
 } // namespace
@@ -248,5 +385,6 @@ int main(int argc, char** argv)
             }
         }
     }
+    failures += photographEveryView(outDir);
     return failures == 0 ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 import QtQuick
 
-// Stands in for the font doctor's controller (doctorCtrl) with the members the
+import Kernova.Controllers 1.0 as Program
+import Kernova
+// Stands in for the font doctor's controller (App.doctorCtrl) with the members the
 // doctor view uses; every one of them exists on the program's controller
 // (tst_FontDoctorModal's test_standInMatchesTheProgram holds it to that).
 // Calls are recorded in `calls` as their name and arguments; `quarantineResults`
 // gives the answers of quarantineFontByPath in turn (true when it runs out).
-QtObject {
+Program.FontDoctorController {
     property bool isScanning: false
     property int scanProgress: 0
     property string scanStatusText: ""
@@ -35,10 +37,6 @@ QtObject {
     property var calls: []
     property var quarantineResults: []
 
-    signal scanFinished(int healthScore, int corruptCount)
-    signal actionCompleted(string message, bool success)
-    signal deduplicationFinished(int clustersCount, int filesMoved, string destinationFolder, bool cancelled,
-                                 int clustersLeft)
 
     function record(name, args) {
         calls = calls.concat([name + "(" + Array.prototype.map.call(args, function(a) { return JSON.stringify(a) }).join(", ") + ")"])

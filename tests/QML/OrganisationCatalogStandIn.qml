@@ -1,10 +1,12 @@
 import QtQuick
 
+import Kernova.Controllers 1.0 as Program
+import Kernova
 // The catalogue as the organisation views see it: records every call, and
 // keeps collections and tags in plain lists so that creating one shows up in
 // `collections` or `userTags` as the program's model does. Every member
 // exists on the program's model (the tests check it).
-QtObject {
+Program.FontCatalogModel {
     property var calls: []
     property int filterMode: 0
     property string activeCollectionId: ""
@@ -31,7 +33,6 @@ QtObject {
     property var parents: ({})
     property int nextId: 1
     property int droppedFontsAdded: 0
-    signal autoTagFinished(int tagsCount, int fontsCount)
 
     function record(entry) { calls = calls.concat([entry]) }
     function callsNamed(name) { return calls.filter(function(c) { return c[0] === name }) }

@@ -1,11 +1,13 @@
 import QtQuick
 
-// Stands in for the print controller (printCtrl) with the members the print
+import Kernova.Controllers 1.0 as Program
+import Kernova
+// Stands in for the print controller (App.printCtrl) with the members the print
 // studio and the main window use; every one of them exists on the program's
 // controller (tst_AppWindow's test_standInsMatchTheProgram holds it to that).
 // The open calls and the output calls are recorded in `calls`, each as its
 // name and arguments.
-QtObject {
+Program.SpecimenPrintController {
     property int printScope: 0
     property int layoutPreset: 0
     property int orientation: 0
@@ -28,10 +30,6 @@ QtObject {
     property var variableAxes: []
     readonly property bool isVariableFont: variableAxes.length > 0
     property var calls: []
-    signal targetInfoChanged()
-    signal printCompleted(bool success, string message)
-    signal pdfExportCompleted(bool success, string filePath)
-    signal sheetCopied(bool success)
 
     function openForFont(row, styleIndex, query) {
         axisQuery = query

@@ -1,16 +1,21 @@
 // Qt Quick Test runner for the views. Besides the engine set-up it offers
 // the tests:
-// - the program's palette (app/Theme) as the context property "Theme", as
-//   the shell gives it to every engine, and the program's licence store
-//   as "fontLicenseStore", and the shell's command-line reader as
-//   "commandLine", and the specimen rules as "specimenRules";
-// - a stand-in for the settings controller's two text-file helpers, which
-//   the shortcut store reads and writes its file through;
-// - the program's own controller classes as QML types (module
-//   "Kernova.Controllers"), so a test can give a view the real controllers
-//   and a call to a member they lack fails the test;
+// - the module Kernova as the program has it (App, Theme, FontLicenseStore),
+//   with App's members set for every engine to real controllers of the
+//   runner's own, so a view a test gives nothing else reads the program's
+//   defaults;
+// - the program's controller classes as creatable QML types (module
+//   "Kernova.Controllers"): an object of one takes its place in App for
+//   the engine that makes it, from its creation until it goes, so a test
+//   gives a view a fake (the real class with members overridden in QML) or
+//   a real controller of its own, and a call to a member the class lacks
+//   fails the test;
+// - NetworkDriver and TestFiles (same module): the Google Fonts transfers
+//   taken offline and back, and a file removed;
 // - a failed run on any warning or error of the QML engine, including
 //   errors thrown inside signal handlers, which the engine only reports.
+#include "activation/FontActivatorController.h"
+#include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
@@ -33,6 +38,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMutex>
+#include <QPointer>
+#include <QQmlParserStatus>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -43,6 +50,7 @@
 #include <QUrl>
 #include <QtQuickTest>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -78,29 +86,13 @@ void recordQmlProblems(const QList<QQmlError>& errors)
 
 } // namespace
 
-class SettingsFileStandIn : public QObject
+// Writes and removes files a test makes (a hand-edited shortcut file, say),
+// bypassing the controllers' own checks.
+class TestFiles : public QObject
 {
     Q_OBJECT
-    // The settings the views read when a test gives them no settings
-    // controller of its own, at the program's defaults.
-    Q_PROPERTY(QString defaultDuration MEMBER m_defaultDuration CONSTANT)
-    Q_PROPERTY(double scrollSpeed MEMBER m_scrollSpeed CONSTANT)
-    Q_PROPERTY(bool smoothScrolling MEMBER m_smoothScrolling CONSTANT)
-    Q_PROPERTY(QString configFolder READ configFolder CONSTANT)
 public:
-    using QObject::QObject;
-
-    QString configFolder() const { return QString::fromStdString(Kernova::Platform::configDirectory().string()); }
-
-    Q_INVOKABLE QString importThemeFromFile(const QString& path) const
-    {
-        QFile file(localPath(path));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll());
-    }
-
-    Q_INVOKABLE bool exportThemeToFile(const QString& path, const QString& text) const
+    Q_INVOKABLE bool writeFile(const QString& path, const QString& text) const
     {
         const QString target = localPath(path);
         QDir().mkpath(QFileInfo(target).absolutePath());
@@ -110,18 +102,52 @@ public:
         file.write(text.toUtf8());
         return file.commit();
     }
-
     Q_INVOKABLE bool removeFile(const QString& path) const
     {
         const QString target = localPath(path);
         return !QFile::exists(target) || QFile::remove(target);
     }
+};
+
+// A controller of the program that stands in App for the engine that made
+// it, from its creation (before any binding of the document reads App)
+// until it goes; then the one it replaced, or the runner's own, is back.
+template <typename Controller, Controller* AppServices::Members::*slot>
+class InApp : public Controller, public QQmlParserStatus
+{
+public:
+    // The runner's own controller of this kind, which App holds when no
+    // test object stands in.
+    static inline Controller* fallback = nullptr;
+
+    void classBegin() override
+    {
+        m_services = AppServices::of(qmlEngine(this));
+        if (!m_services)
+            return;
+        m_replaced = m_services->members().*slot;
+        m_services->members().*slot = this;
+    }
+    void componentComplete() override {}
+    ~InApp() override
+    {
+        if (m_services && m_services->members().*slot == this)
+            m_services->members().*slot = m_replaced ? m_replaced.data() : fallback;
+    }
 
 private:
-    QString m_defaultDuration = QStringLiteral("today");
-    double m_scrollSpeed = 1.2;
-    bool m_smoothScrolling = true;
+    QPointer<AppServices> m_services;
+    QPointer<Controller> m_replaced;
 };
+
+using CatalogInApp = InApp<FontCatalogModel, &AppServices::Members::catalogModel>;
+using SettingsInApp = InApp<FontSettingsController, &AppServices::Members::settingsCtrl>;
+using ConnectorInApp = InApp<HostConnectorController, &AppServices::Members::hostConnectorCtrl>;
+using MatcherInApp = InApp<FontMatcherController, &AppServices::Members::matcherCtrl>;
+using CompareInApp = InApp<FontCompareController, &AppServices::Members::compareCtrl>;
+using DoctorInApp = InApp<FontDoctorController, &AppServices::Members::doctorCtrl>;
+using PrintInApp = InApp<Kernova::SpecimenPrintController, &AppServices::Members::printCtrl>;
+using ActivatorInApp = InApp<FontActivatorController, &AppServices::Members::activatorCtrl>;
 
 // Lets a view test take the process's Google Fonts transfers offline (as a
 // run of transfers without an answer does) and back online.
@@ -171,24 +197,51 @@ public slots:
             QFontDatabase::addApplicationFont(fonts + QLatin1String(name));
 
         const char* uri = "Kernova.Controllers";
-        qmlRegisterType<FontCatalogModel>(uri, 1, 0, "FontCatalogModel");
-        qmlRegisterType<FontSettingsController>(uri, 1, 0, "FontSettingsController");
+        qmlRegisterType<CatalogInApp>(uri, 1, 0, "FontCatalogModel");
+        qmlRegisterType<SettingsInApp>(uri, 1, 0, "FontSettingsController");
         qmlRegisterType<FontLicenseStore>(uri, 1, 0, "FontLicenseStore");
-        qmlRegisterType<HostConnectorController>(uri, 1, 0, "HostConnectorController");
-        qmlRegisterType<FontMatcherController>(uri, 1, 0, "FontMatcherController");
-        qmlRegisterType<FontCompareController>(uri, 1, 0, "FontCompareController");
-        qmlRegisterType<FontDoctorController>(uri, 1, 0, "FontDoctorController");
-        qmlRegisterType<Kernova::SpecimenPrintController>(uri, 1, 0, "SpecimenPrintController");
+        qmlRegisterType<ConnectorInApp>(uri, 1, 0, "HostConnectorController");
+        qmlRegisterType<MatcherInApp>(uri, 1, 0, "FontMatcherController");
+        qmlRegisterType<CompareInApp>(uri, 1, 0, "FontCompareController");
+        qmlRegisterType<DoctorInApp>(uri, 1, 0, "FontDoctorController");
+        qmlRegisterType<PrintInApp>(uri, 1, 0, "SpecimenPrintController");
+        qmlRegisterType<ActivatorInApp>(uri, 1, 0, "FontActivatorController");
+        qmlRegisterSingletonInstance(uri, 1, 0, "NetworkDriver", &m_network);
+        qmlRegisterSingletonInstance(uri, 1, 0, "TestFiles", &m_files);
+
+        m_defaults = std::make_unique<Defaults>();
+        // The settings the views read when a test gives them no settings
+        // controller of its own, at the program's defaults whatever an
+        // earlier run stored.
+        m_defaults->settings.setDefaultDuration(QStringLiteral("today"));
+        m_defaults->settings.setScrollSpeed(1.2);
+        m_defaults->settings.setSmoothScrolling(true);
+        CatalogInApp::fallback = &m_defaults->catalog;
+        SettingsInApp::fallback = &m_defaults->settings;
+        ConnectorInApp::fallback = &m_defaults->connector;
+        MatcherInApp::fallback = &m_defaults->matcher;
+        CompareInApp::fallback = &m_defaults->compare;
+        DoctorInApp::fallback = &m_defaults->doctor;
+        PrintInApp::fallback = &m_defaults->print;
+        ActivatorInApp::fallback = &m_defaults->activator;
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &m_files);
-        engine->rootContext()->setContextProperty(QStringLiteral("Theme"), &m_theme);
-        engine->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &m_licences);
-        engine->rootContext()->setContextProperty(QStringLiteral("commandLine"), &m_commandLine);
-        engine->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &m_specimenRules);
-        engine->rootContext()->setContextProperty(QStringLiteral("networkDriver"), &m_network);
+        AppServices::Members members;
+        members.catalogModel = &m_defaults->catalog;
+        members.settingsCtrl = &m_defaults->settings;
+        members.hostConnectorCtrl = &m_defaults->connector;
+        members.matcherCtrl = &m_defaults->matcher;
+        members.compareCtrl = &m_defaults->compare;
+        members.doctorCtrl = &m_defaults->doctor;
+        members.printCtrl = &m_defaults->print;
+        members.activatorCtrl = &m_defaults->activator;
+        members.commandLine = &m_commandLine;
+        members.specimenRules = &m_specimenRules;
+        members.theme = &m_theme;
+        members.licences = &m_licences;
+        AppServices::install(*engine, members);
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
         engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
         engine->addImageProvider(QStringLiteral("printpreview"), new Kernova::PrintPreviewImageProvider);
@@ -196,8 +249,21 @@ public slots:
                                  new MatcherShownImageProvider);
     }
 
+
 private:
-    SettingsFileStandIn m_files;
+    // Made once the application object exists.
+    struct Defaults {
+        FontCatalogModel catalog;
+        FontSettingsController settings;
+        HostConnectorController connector;
+        FontMatcherController matcher;
+        FontCompareController compare;
+        FontDoctorController doctor;
+        Kernova::SpecimenPrintController print;
+        FontActivatorController activator;
+    };
+    std::unique_ptr<Defaults> m_defaults;
+    TestFiles m_files;
     Theme m_theme;
     FontLicenseStore m_licences;
     CommandLineSwitches m_commandLine;

@@ -38,31 +38,15 @@ target_compile_definitions(kernova_qml_screenshots PRIVATE
 target_link_libraries(kernova_qml_screenshots PRIVATE kernova_qml Qt6::Widgets Qt6::Quick Qt6::Qml
   Qt6::QuickControls2 Qt6::Gui ${KERNOVA_QML_CONTROLLER_LIBS})
 add_test(NAME kernova_qml_screenshots COMMAND kernova_qml_screenshots)
-set_tests_properties(kernova_qml_screenshots PROPERTIES TIMEOUT 300
+# Every hosted view in both themes: about 150 s on a lightly loaded machine.
+set_tests_properties(kernova_qml_screenshots PROPERTIES TIMEOUT 900
   ENVIRONMENT "${KERNOVA_QML_TEST_ENV}")
 
-# Every use of a controller in the views, checked against the controller's
-# class without running anything: a misspelt or removed member fails here
-# even on a line no test reaches.
-add_executable(kernova_qml_controller_members ${CMAKE_CURRENT_LIST_DIR}/ControllerMembersCheck.cpp)
-target_compile_options(kernova_qml_controller_members PRIVATE ${KERNOVA_WARNINGS})
-target_link_libraries(kernova_qml_controller_members PRIVATE Qt6::Core ${KERNOVA_QML_CONTROLLER_LIBS})
-add_test(NAME kernova_qml_controller_members COMMAND kernova_qml_controller_members ${PROJECT_SOURCE_DIR}/QML)
-
-# Qt's QML linter over the views: unknown properties, bindings to properties
-# an element lacks, type mismatches, signal handler parameters, imports.
-# Names the shell sets as context properties are untyped for this Qt's
-# tooling (they are checked above); a deferred contentItem with ids inside is
-# how the views build their popups.
-find_program(KERNOVA_QMLLINT qmllint HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" /usr/lib/qt6/bin)
-if(KERNOVA_QMLLINT)
-  file(GLOB_RECURSE kernova_view_files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/QML
-    ${PROJECT_SOURCE_DIR}/QML/*.qml ${PROJECT_SOURCE_DIR}/QML/*.js)
-  add_test(NAME kernova_qml_lint
-    COMMAND ${KERNOVA_QMLLINT} --unqualified disable --deferred-property-id disable --import info
-            --property warning --type warning --signal warning --required warning --alias warning
-            -I . ${kernova_view_files}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/QML)
-else()
-  message(FATAL_ERROR "qmllint not found (package qt6-declarative-dev-tools)")
-endif()
+# The linter, with the checks the build runs over the views, refuses a view
+# that names a member the program's class lacks, and says which.
+get_property(kernova_qmllint_args GLOBAL PROPERTY KERNOVA_QMLLINT_ARGS)
+get_property(kernova_qml_imports GLOBAL PROPERTY KERNOVA_QML_IMPORTS)
+add_test(NAME kernova_qml_lint_refuses_a_misspelt_member
+  COMMAND ${CMAKE_COMMAND} -DQMLLINT=${KERNOVA_QMLLINT} "-DLINT_ARGS=${kernova_qmllint_args}"
+          -DIMPORTS=${kernova_qml_imports} -DFILE=${CMAKE_CURRENT_LIST_DIR}/lint/MisspeltMember.qml
+          -DMEMBER=totalCuont -DTYPE=FontCatalogModel -P ${CMAKE_CURRENT_LIST_DIR}/lint/ExpectRefusal.cmake)

@@ -2,27 +2,31 @@ import QtQuick
 import QtTest
 import "../../QML"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
-// The main window document with small stand-ins for the controllers: the
-// document looks the names up through the context it is created in, so the
-// objects below take the place of the program's context properties.
+// The main window document with small stand-ins for the controllers: fakes
+// of the program's controller classes, each of which takes its place in App
+// when it is made.
 Item {
     id: scene
+
+    // The program's classes, to hold the stand-ins against; made first, as
+    // the last object of a class made stands in App.
+    Program.FontCatalogModel { id: programModel }
+    Program.FontSettingsController { id: programSettings }
+    Program.HostConnectorController { id: programConnector }
+    Program.FontCompareController { id: programCompare }
+    Program.FontMatcherController { id: programMatcher }
+    Program.FontDoctorController { id: programDoctor }
+    Program.SpecimenPrintController { id: programPrint }
 
     // Every member below exists on the program's controller of the same
     // name (test_standInsMatchTheProgram checks it); the window calls them
     // directly, so a member missing here fails the run.
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         // The catalogue's signals the views listen to.
-        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
-        signal activationPendingChanged(int familyId, bool isPending)
-        signal downloadFinished(string familyName, bool success)
-        signal fontDownloadFailed(int row, string familyName)
         signal dataChanged(var topLeft, var bottomRight, var roles)
-        signal selectionStateChanged()
-        signal autoTagFinished(int tagsCount, int fontsCount)
-        signal fontGlyphsReady(int row, string customPath)
         function prepareFontGlyphs(row, path) {}
         property int activeFilterTagCount: 0
         property int clearedTags: 0
@@ -93,9 +97,6 @@ Item {
         function checkSystemFontLibraryStatus(row) { return { isProtected: true, hasCopy: false, libraryPath: "" } }
         function uninstallSystemFont(row, backupFirst, backupFolder) { return false }
         property var confirmations: []
-        signal batchOperationWarning(int count, bool isActivating)
-        signal fontDownloadedToast(string message, string detail)
-        signal folderSyncToast(string message, string iconName, string color)
         function confirmBatchOperation(proceed) { confirmations = confirmations.concat([proceed]) }
         // What the filter drawer and the foundry and designer index read.
         property int activePropertyFilterCount: 0
@@ -107,7 +108,6 @@ Item {
         property int filterContrast: -1
         property int filterCase: -1
         property int filterMonospace: -1
-        signal suggestionsChanged()
         function getFoundryDirectory() { return [] }
         function getDesignerDirectory() { return [] }
         function getFontsByFoundry(name, limit) { return [] }
@@ -120,7 +120,7 @@ Item {
         function setManualClassification(path, id) {}
     }
 
-    QtObject {
+    Program.FontSettingsController {
         id: settingsCtrl
         // Not a known mode: the window starts in the light preset.
         property string themeMode: "sepia"
@@ -180,10 +180,6 @@ Item {
         function skipCloudBackup() {}
         function reloadFolders() {}
         function refreshConnectorProcessesAsync() {}
-        signal portableBackupRestored(int mapped, int skipped, string reportPath)
-        signal accountSwitchDetected(string previousUser, string newUser, string snapshotPath)
-        signal firstLoginCloudBackupFound(var backupInfo)
-        signal snapshotDiffReady(var diffData)
         function onEnterTrayMode(window) { trayEnters++ }
         function onExitTrayMode(window) {}
         function restoreAppWindow(window) {}
@@ -202,7 +198,7 @@ Item {
         function exportThemeToFile(path, text) { return true }
     }
 
-    QtObject {
+    Program.HostConnectorController {
         id: hostConnectorCtrl
         property bool missingModalVisible: false
         property string missingHostName: ""
@@ -212,10 +208,8 @@ Item {
         property int lastUnresolvedCount: 0
         property bool autoActivateMissing: false
         property bool lastAutoActivated: false
-        signal lastResolvedChanged()
         property bool showToast: false
         property string toastMessage: ""
-        signal toastChanged()
         property bool illustratorConnected: false
         property string connectedHostName: ""
         // What the settings window's Host Connectors tab reads.
@@ -226,14 +220,12 @@ Item {
         property string installingHostKey: ""
         property bool drawvaneRunning: false
         property var inTray: []
-        signal trayNotificationRequested(string title, string message, bool isError)
-        signal connectionStatusChanged()
         function setAppInTray(flag) { inTray = inTray.concat([flag]) }
         function openMissingModal() { missingModalVisible = true }
         function dismissMissingModal() { missingModalVisible = false }
     }
 
-    QtObject {
+    Program.FontCompareController {
         id: compareCtrl
         property int fontCount: 0
         property string layoutMode: "columns"
@@ -250,11 +242,10 @@ Item {
         function toggleActivation(index) {}
         function removeFont(index) { return false }
         property var added: []
-        signal actionFeedback(string message, bool success)
         function addFont(filePath, family, subfamily) { added = added.concat([filePath + "|" + family + "|" + subfamily]); return true }
     }
 
-    QtObject {
+    Program.FontMatcherController {
         id: matcherCtrl
         property bool hasImage: true
         // What the matcher studio's views read.
@@ -282,7 +273,6 @@ Item {
         property bool searchGoogleFonts: false
         property bool googleSourceAvailable: false
         property string googleSourceUnavailableReason: "Not available: no web service host is configured"
-        signal searchSourcesChanged()
         property bool isIndexing: false
         property int indexProgress: 0
         property string indexStatusText: ""
@@ -298,7 +288,6 @@ Item {
         property int sampleGlyphHeight: 52
         property string croppedImageDataUrl: ""
         property var calls: []
-        signal actionFeedback(string message, bool success)
         function refreshIndexedCount() {}
         function refreshSearchSources() {}
         function startIndexing() {}
@@ -318,15 +307,6 @@ Item {
     PrintControllerStandIn { id: printCtrl }
 
     DoctorControllerStandIn { id: doctorCtrl }
-
-    // The program's classes, to hold the stand-ins against.
-    Program.FontCatalogModel { id: programModel }
-    Program.FontSettingsController { id: programSettings }
-    Program.HostConnectorController { id: programConnector }
-    Program.FontCompareController { id: programCompare }
-    Program.FontMatcherController { id: programMatcher }
-    Program.FontDoctorController { id: programDoctor }
-    Program.SpecimenPrintController { id: programPrint }
 
     property var window: null
 
@@ -397,7 +377,7 @@ Item {
             ]
         }
         function test_parseSwitches(data) {
-            verify(data.check(commandLine.startupViewRequests(data.args)), JSON.stringify(commandLine.startupViewRequests(data.args)))
+            verify(data.check(App.commandLine.startupViewRequests(data.args)), JSON.stringify(App.commandLine.startupViewRequests(data.args)))
         }
 
         function test_detailRowResolution_data() {
@@ -417,7 +397,7 @@ Item {
         function test_detailSwitchWaitsForTheCatalogue() {
             var w = scene.window
             catalogModel.isStartupComplete = false
-            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--detail", "--detail-family", "Inter"]))
+            w.armStartupSwitches(App.commandLine.startupViewRequests(["prog", "--detail", "--detail-family", "Inter"]))
             tryVerify(function() { return w.detailSwitchPending }, 5000, "the timer fired")
             verify(!host("familyDetailModal").isOpen, "nothing opens before the catalogue is loaded")
             catalogModel.isStartupComplete = true
@@ -589,7 +569,7 @@ Item {
 
         function test_missingFontsFollowController() {
             var w = scene.window
-            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--missing-fonts"]))
+            w.armStartupSwitches(App.commandLine.startupViewRequests(["prog", "--missing-fonts"]))
             tryCompare(hostConnectorCtrl, "missingModalVisible", true, 2000)
             compare(w.anyModalOpen, true)
             hostConnectorCtrl.dismissMissingModal()
@@ -669,7 +649,7 @@ Item {
         function test_settingsSwitchTimer() {
             var w = scene.window
             var start = Date.now()
-            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--settings-tab", "3"]))
+            w.armStartupSwitches(App.commandLine.startupViewRequests(["prog", "--settings-tab", "3"]))
             var h = host("settingsModal")
             tryVerify(function() { return h.isOpen && h.view !== null }, 4000)
             verify(Date.now() - start >= 0.9 * 1800, "after " + (Date.now() - start) + " ms")

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Kernova.Controllers 1.0
+import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The main window with the program's own controller classes, as the program
 // gives them: every command the window runs on its own reaches members the
@@ -9,13 +10,13 @@ Item {
     id: scene
     property var window: null
 
-    FontCatalogModel { id: catalogModel }
-    FontSettingsController { id: settingsCtrl }
-    HostConnectorController { id: hostConnectorCtrl }
-    FontMatcherController { id: matcherCtrl }
-    FontCompareController { id: compareCtrl }
-    FontDoctorController { id: doctorCtrl }
-    SpecimenPrintController { id: printCtrl }
+    Program.FontCatalogModel { id: catalogModel }
+    Program.FontSettingsController { id: settingsCtrl }
+    Program.HostConnectorController { id: hostConnectorCtrl }
+    Program.FontMatcherController { id: matcherCtrl }
+    Program.FontCompareController { id: compareCtrl }
+    Program.FontDoctorController { id: doctorCtrl }
+    Program.SpecimenPrintController { id: printCtrl }
 
     TestCase {
         name: "AppWindowBare"

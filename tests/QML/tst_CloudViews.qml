@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML"
 import "../../QML/Views"
+import Kernova
 
 Item {
     id: scene

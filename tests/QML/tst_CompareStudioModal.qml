@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // Compare Studio over the program's compare controller with real font files.
 Item {
@@ -11,24 +12,20 @@ Item {
 
     Program.FontCompareController { id: compareCtrl }
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property int totalCount: 0
         function getFontDetails(row) { return ({}) }
     }
 
-    QtObject {
-        id: rootWindow
-        property int visibility: 2
-        property var toasts: []
-        function showStatusToast(message, icon, colour) { toasts = toasts.concat([message]) }
-        function startSystemMove() {}
-        function showMaximized() {}
-        function showNormal() {}
-        function showMinimized() {}
-    }
 
     CompareStudioModal { id: studio }
+    // The messages the studio asks the main window to show.
+    property var toasts: []
+    Connections {
+        target: studio
+        function onToastRequested(message, icon, colour) { scene.toasts = scene.toasts.concat([message]) }
+    }
 
     TestCase {
         name: "CompareStudioModal"
@@ -45,6 +42,14 @@ Item {
             studio.open()
             compare(compareCtrl.layoutMode, "columns")
             verify(studio.visible)
+        }
+
+        // "Add More" closes the studio and tells the user where to pick more.
+        function test_addMoreClosesAndSaysWhere() {
+            studio.open()
+            scene.toasts = []
+            mouseClick(findChild(studio, "addMore"))
+            compare(scene.toasts, ["Select more fonts from the catalog or cards"])
         }
 
         function test_oneEntryShowsTheHint() {

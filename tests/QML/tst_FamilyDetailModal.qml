@@ -1,7 +1,9 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML/Views"
 import "../../QML/Views/FamilyDetailLogic.js" as Logic
+import Kernova
 
 Item {
     id: scene
@@ -10,17 +12,10 @@ Item {
 
     // The catalogue as the view sees it: one family per row, its axes,
     // tags and glyph lists; records what the view asks of it.
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         // The catalogue's signals the views listen to.
-        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
-        signal fontDownloadedToast(string message, bool success)
-        signal activationPendingChanged(int familyId, bool isPending)
-        signal downloadFinished(string familyName, bool success)
-        signal fontDownloadFailed(int row, string familyName)
         signal dataChanged(var topLeft, var bottomRight, var roles)
-        signal selectionStateChanged()
-        signal autoTagFinished(int tagsCount, int fontsCount)
         property int filterMode: 0
         property var calls: []
         property var rows: [
@@ -62,7 +57,6 @@ Item {
         function toggleFavorite(row) { record("favorite " + row) }
         // The glyph listing is made at once here; the program makes it off
         // the GUI thread and says so by the same signal.
-        signal fontGlyphsReady(int readyRow, string readyPath)
         function prepareFontGlyphs(row, path) { fontGlyphsReady(row, path) }
         function copyToClipboard(text) { record("copy " + text) }
         function revealInExplorer(path) { record("reveal " + path) }
@@ -81,6 +75,7 @@ Item {
         function openFontNotes(row, family, path) {}
     }
 
+    Component { id: spyComponent; SignalSpy {} }
     Component {
         id: viewComponent
         FamilyDetailModal { width: 1400; height: 900 }
@@ -182,10 +177,10 @@ Item {
             v.toggleFeature("smcp")
             url = v.variablePreviewSource("Ab", 20, 0, 0, "", 0, 0, false, 1)
             verify(url.indexOf("&feat=liga%2Ccalt%2Csmcp") > 0, url)
-            compare(specimenRules.textRasterAddress({ row: 0, text: "" }), "")
-            compare(specimenRules.glyphDisplayText("\u0301", ""), "\u25cc\u0301")
-            compare(specimenRules.glyphDisplayText("a", "Marks"), "\u25cca")
-            compare(specimenRules.glyphDisplayText("\u25cc\u0301", "Marks"), "\u25cc\u0301")
+            compare(App.specimenRules.textRasterAddress({ row: 0, text: "" }), "")
+            compare(App.specimenRules.glyphDisplayText("\u0301", ""), "\u25cc\u0301")
+            compare(App.specimenRules.glyphDisplayText("a", "Marks"), "\u25cca")
+            compare(App.specimenRules.glyphDisplayText("\u25cc\u0301", "Marks"), "\u25cc\u0301")
         }
 
         function test_featureChangeMovesTheCanvasToTheRaster() {
@@ -224,8 +219,18 @@ Item {
             tryVerify(function() { return studio.categories.length === 2 })
             var cell = null
             tryVerify(function() { cell = find(v, "glyphCell"); return cell !== null && cell.visible })
+            var toasts = createTemporaryObject(spyComponent, v, { target: v, signalName: "toastRequested" })
+            var prints = createTemporaryObject(spyComponent, v, { target: v, signalName: "printStudioRequested" })
             mouseClick(cell)
             compare(v.lastToast, "Copied 'A' (U+0041)")
+            // The main window shows the message, and opens the print studio
+            // on the glyphs of the row shown.
+            compare(toasts.count, 1)
+            compare(toasts.signalArguments[0][0], "Copied 'A' (U+0041)")
+            mouseClick(find(v, "printButton"))
+            compare(prints.count, 1)
+            compare(prints.signalArguments[0][0], "glyph")
+            compare(prints.signalArguments[0][1], 0)
         }
 
         function test_waterfallAndStyles() {
@@ -342,15 +347,15 @@ Item {
             var v = open(1, 1)
             v.setAxisValue("wght", 950)
             compare(v.axisValues["wght"], 800)
-            compare(specimenRules.weightForStyle("SemiBold Italic"), 600)
-            compare(specimenRules.weightForStyle("Extra Bold"), 800)
-            compare(specimenRules.weightForStyle("Bold"), 700)
-            compare(specimenRules.weightForStyle("Heavy"), 900)
-            compare(specimenRules.weightForStyle("Hairline"), 100)
-            compare(specimenRules.weightForStyle("Oblique"), 400)
-            var names = Logic.axisPresets("wght", 200, 800, specimenRules.weightPresets).map(function(p) { return p[0] })
+            compare(App.specimenRules.weightForStyle("SemiBold Italic"), 600)
+            compare(App.specimenRules.weightForStyle("Extra Bold"), 800)
+            compare(App.specimenRules.weightForStyle("Bold"), 700)
+            compare(App.specimenRules.weightForStyle("Heavy"), 900)
+            compare(App.specimenRules.weightForStyle("Hairline"), 100)
+            compare(App.specimenRules.weightForStyle("Oblique"), 400)
+            var names = Logic.axisPresets("wght", 200, 800, App.specimenRules.weightPresets).map(function(p) { return p[0] })
             compare(names, ["ExtraLight", "Light", "Regular", "Medium", "SemiBold", "Bold", "ExtraBold"])
-            compare(Logic.axisPresets("wght", 650, 950, specimenRules.weightPresets), [["Bold", 700], ["ExtraBold", 800],
+            compare(Logic.axisPresets("wght", 650, 950, App.specimenRules.weightPresets), [["Bold", 700], ["ExtraBold", 800],
                                                                                       ["Black", 900]])
             compare(Logic.stepSize(56, 1), 64)
             compare(Logic.stepSize(57, -1), 56)

@@ -1,14 +1,16 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML"
 import "../../QML/Components"
+import Kernova
 
 Item {
     id: scene
     width: 800
     height: 600
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property int selectedCount: 0
         property int selectedShownCount: 0
@@ -16,7 +18,6 @@ Item {
         property bool areAllSelectedFavorite: false
         property int filterMode: 0
         property var calls: []
-        signal selectionStateChanged()
         function record(text) { calls = calls.concat([text]) }
         function activateSelected() { record("activate") }
         function deactivateSelected() { record("deactivate") }

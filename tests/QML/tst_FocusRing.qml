@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML"
 import "../../QML/Components"
+import Kernova
 
 // Tab walks the controls, and the one with the focus shows the theme's focus
 // ring, in both themes; a click that focuses a field shows none; Space

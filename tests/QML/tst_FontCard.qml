@@ -3,6 +3,7 @@ import QtTest
 import "../../QML"
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 Item {
     id: scene
@@ -10,16 +11,10 @@ Item {
     height: 300
 
     // What the card's menus ask of the catalogue.
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         // The catalogue's signals the views listen to.
-        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
-        signal activationPendingChanged(int familyId, bool isPending)
-        signal downloadFinished(string familyName, bool success)
-        signal fontDownloadFailed(int row, string familyName)
         signal dataChanged(var topLeft, var bottomRight, var roles)
-        signal selectionStateChanged()
-        signal autoTagFinished(int tagsCount, int fontsCount)
         property int filterMode: 0
         property bool groupByFamily: true
         property int selectedCount: 0
@@ -43,7 +38,7 @@ Item {
     Program.FontLicenseStore { id: licences }
 
     // The connected design applications and the apply requests they get.
-    QtObject {
+    Program.HostConnectorController {
         id: hostConnectorCtrl
         property bool affinityConnected: false
         property bool affinityRunning: false

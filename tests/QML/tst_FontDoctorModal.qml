@@ -3,6 +3,7 @@ import QtTest
 import "../../QML"
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The font doctor view over a stand-in controller that records its calls:
 // the dashboard, the issue groups and their ticks, the duplicates with their
@@ -12,13 +13,16 @@ Item {
     width: 1280
     height: 800
 
+    // The program's own classes, made first: the last object of a class made
+    // stands in App, and these only show which members the class has.
+    Program.FontDoctorController { id: programDoctor }
+
     DoctorControllerStandIn { id: doctorCtrl }
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property var calls: []
         function revealInExplorer(path) { calls = calls.concat(["revealInExplorer(" + JSON.stringify(path) + ")"]) }
     }
-    Program.FontDoctorController { id: programDoctor }
 
     FontDoctorModal { id: view }
     SignalSpy { id: closedSpy; target: view; signalName: "closed" }

@@ -1,7 +1,9 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML"
 import "../../QML/Views"
+import Kernova
 
 Item {
     id: scene
@@ -9,16 +11,10 @@ Item {
     height: 600
 
     // Records what the grid asks of the catalogue.
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         // The catalogue's signals the views listen to.
-        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
-        signal activationPendingChanged(int familyId, bool isPending)
-        signal downloadFinished(string familyName, bool success)
-        signal fontDownloadFailed(int row, string familyName)
         signal dataChanged(var topLeft, var bottomRight, var roles)
-        signal selectionStateChanged()
-        signal autoTagFinished(int tagsCount, int fontsCount)
         property int gridColumns: 3
         property int filterMode: 0
         property bool isLoading: false
@@ -99,7 +95,7 @@ Item {
     }
 
     // The compare studio's controller, as the main window gives it.
-    QtObject {
+    Program.FontCompareController {
         id: compareCtrl
         property var fonts: []
         function clearAll() { fonts = [] }

@@ -3,6 +3,7 @@ import QtTest
 import "../../QML"
 import "../../QML/Views"
 import "../../QML/Views/Settings"
+import Kernova
 
 // The import dialog, the uninstall dialog and the library settings tab over
 // a catalogue stand-in that records what they ask of it.

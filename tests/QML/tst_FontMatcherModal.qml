@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The matcher studio over the program's controller: the step bar, the crop
 // step's keys, and letters picked on the canvas.

@@ -1,15 +1,17 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import QtQuick.Window
 import "../../QML"
 import "../../QML/Views"
+import Kernova
 
 Item {
     id: scene
     width: 1380
     height: 200
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property string searchQuery: ""
         property string activeCollectionId: ""
@@ -31,7 +33,7 @@ Item {
         function deactivateAll() { calls = calls.concat(["deactivateAll"]) }
     }
 
-    QtObject {
+    Program.FontSettingsController {
         id: settingsCtrl
         property string cloudSyncStatus: "NOT_CONFIGURED"
         property string cloudPillState: "NOT SET UP"

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML"
 import "../../QML/Components"
+import Kernova
 
 Item {
     id: scene

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../../QML/Components"
+import Kernova
 
 Item {
     id: scene

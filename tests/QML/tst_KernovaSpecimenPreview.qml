@@ -1,18 +1,18 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML/Components"
+import Kernova
 
 Item {
     id: scene
     width: 600
     height: 300
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property var existing: ["/fonts/Here.ttf"]
         property var retries: []
-        signal fontDownloadFailed(int row, string family)
-        signal downloadFinished(string family, bool success)
         function fileExists(path) { return existing.indexOf(path) >= 0 }
         function retryDownloadFont(row, family) { retries = retries.concat([row + ":" + family]) }
     }
@@ -46,7 +46,7 @@ Item {
             return q
         }
 
-        function cleanup() { networkDriver.goOnline() }
+        function cleanup() { Program.NetworkDriver.goOnline() }
 
         function init() {
             catalogModel.retries = []
@@ -211,14 +211,14 @@ Item {
             var label = findChild(p, "downloadStateText")
             tryCompare(label, "text", "Queued for download")
             tryVerify(function() { return label.parent.opacity > 0 }, 2000)
-            networkDriver.goOffline()
-            tryCompare(specimenRules, "googleOffline", true)
+            Program.NetworkDriver.goOffline()
+            tryCompare(App.specimenRules, "googleOffline", true)
             compare(label.text, "Queued for download", "nothing failed yet")
             catalogModel.fontDownloadFailed(9, "Far Away")
             compare(label.text, "Offline: no network connection")
             verify(findChild(p, "retryButton").visible)
-            networkDriver.goOnline()
-            tryCompare(specimenRules, "googleOffline", false)
+            Program.NetworkDriver.goOnline()
+            tryCompare(App.specimenRules, "googleOffline", false)
             compare(label.text, "Preview unavailable")
         }
 

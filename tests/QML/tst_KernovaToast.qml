@@ -1,13 +1,15 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML/Components"
+import Kernova
 
 Item {
     id: scene
     width: 900
     height: 500
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property bool isIngesting: false
         property bool isAiClassifying: false
@@ -16,24 +18,20 @@ Item {
         property string aiClassificationStatusText: ""
         property int aiClassificationCurrent: 0
         property int aiClassificationTotal: 0
-        signal fontDownloadedToast(string message, var extra)
-        signal folderSyncToast(string message, string iconName, string colour)
     }
 
-    QtObject {
+    Program.HostConnectorController {
         id: hostConnectorCtrl
         property bool showToast: false
         property string toastMessage: ""
-        signal toastChanged()
         property bool illustratorConnected: false
         property string connectedHostName: ""
         property bool missingModalVisible: false
-        signal connectionStatusChanged()
     }
-    QtObject { id: doctorCtrl; signal actionCompleted(string message, bool success) }
-    QtObject { id: matcherCtrl; signal actionFeedback(string message, bool success) }
-    QtObject { id: compareCtrl; signal actionFeedback(string message, bool success) }
-    QtObject {
+    Program.FontDoctorController { id: doctorCtrl; }
+    Program.FontMatcherController { id: matcherCtrl; }
+    Program.FontCompareController { id: compareCtrl; }
+    Program.FontSettingsController {
         id: settingsCtrl
         property bool showToast: false
         property string toastMessage: ""
@@ -89,7 +87,7 @@ Item {
         }
 
         function test_controllerToasts() {
-            catalogModel.fontDownloadedToast("Roboto downloaded", null)
+            catalogModel.fontDownloadedToast("Roboto downloaded", true)
             compare(toast.activeText, "Roboto downloaded")
             compare(toast.activeIcon, "download_done")
             catalogModel.folderSyncToast("Folder synced", "", "")

@@ -3,6 +3,7 @@ import QtQuick.Window
 import QtTest
 import "../../QML"
 import "../../QML/Components"
+import Kernova
 
 // Tooltips of controls: below their control (above it at the window's
 // bottom edge), hidden while a dialog the control is not part of is open,

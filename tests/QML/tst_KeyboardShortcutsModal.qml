@@ -2,20 +2,16 @@ import QtQuick
 import QtTest
 import "../../QML"
 import "../../QML/Views"
+import Kernova
 
 Item {
     id: scene
     width: 1000
     height: 760
 
-    // The main window as the sheet sees it.
-    Item {
-        id: rootWindow
-        property var toasts: []
-        function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
-    }
-
     KeyboardShortcutsModal { id: sheet }
+    // The messages the sheet asks the main window to show.
+    SignalSpy { id: toastSpy; target: sheet; signalName: "toastRequested" }
 
     // Shortcuts of the window around the sheet.
     property int windowShortcutHits: 0
@@ -45,9 +41,13 @@ Item {
             keyClick(Qt.Key_E, Qt.ControlModifier | Qt.ShiftModifier)
             compare(sheet.recordedSequence, "Ctrl+Shift+E")
             compare(sheet.recordedConflict, "")
+            toastSpy.clear()
             sheet.saveRecording()
             compare(ShortcutManager.getSequence("doctor"), "Ctrl+Shift+E")
             compare(sheet.isRecording, false)
+            compare(toastSpy.count, 1)
+            compare(toastSpy.signalArguments[0][1], "keyboard")
+            verify(String(toastSpy.signalArguments[0][0]).indexOf("set to Ctrl+Shift+E") > 0, toastSpy.signalArguments[0][0])
         }
 
         function test_conflictIsShown() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML/Views/Matcher"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The matcher's scope and results steps over the program's controller: the
 // source cards and their toasts, the indexing card, the start of a search,
@@ -14,10 +15,8 @@ Item {
     Program.FontMatcherController { id: matcherCtrl }
 
     // The catalogue's download signals the result cards' previews listen to.
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
-        signal downloadFinished(string familyName, bool success)
-        signal fontDownloadFailed(int row, string familyName)
     }
 
     // Stands in for the wizard window: records the toasts.

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The matcher's crop step over samples of one and four pixels, brush tool,
 // zoomed all the way in: nothing drawn over the canvas grows past it (the

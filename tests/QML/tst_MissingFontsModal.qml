@@ -1,7 +1,9 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML"
 import "../../QML/Views"
+import Kernova
 
 Item {
     id: scene
@@ -9,7 +11,7 @@ Item {
     height: 760
 
     // The connector controller as the view sees it.
-    QtObject {
+    Program.HostConnectorController {
         id: hostConnectorCtrl
         property bool missingModalVisible: true
         property string missingHostName: "Adobe Illustrator 2025"
@@ -24,7 +26,6 @@ Item {
         // report gets.
         onAutoActivateMissingChanged: lastAutoActivated = autoActivateMissing
         property var calls: []
-        signal lastResolvedChanged()
         function record(text) { calls = calls.concat([text]) }
         function dismissMissingModal() { record("dismiss"); missingModalVisible = false }
         function openMissingFontsLog() { record("log") }
@@ -38,7 +39,7 @@ Item {
             lastResolvedChanged()
         }
     }
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property var copied: []
         function copyToClipboard(text) { copied = copied.concat([text]) }

@@ -3,11 +3,16 @@ import QtTest
 import "../../QML"
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 Item {
     id: scene
     width: 1000
     height: 800
+
+    // The program's own classes, made first: the last object of a class made
+    // stands in App, and these only show which members the class has.
+    Program.FontCatalogModel { id: programModel }
 
     OrganisationCatalogStandIn { id: catalog }
 
@@ -39,7 +44,6 @@ Item {
         now: function() { return new Date(scene.clock.getTime()) }
     }
 
-    Program.FontCatalogModel { id: programModel }
     readonly property QtObject settingsStandIn: settings
 
     // The sidebar over the program's own model class, which tells the views

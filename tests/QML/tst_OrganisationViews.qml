@@ -4,11 +4,16 @@ import "../../QML"
 import "../../QML/Views"
 import "../../QML/Components"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 Item {
     id: scene
     width: 1100
     height: 800
+
+    // The program's own classes, made first: the last object of a class made
+    // stands in App, and these only show which members the class has.
+    Program.FontCatalogModel { id: programModel }
 
     OrganisationCatalogStandIn { id: catalog }
     Program.FontLicenseStore { id: licences }
@@ -27,7 +32,6 @@ Item {
     QuickTagPicker { id: tagPicker; catalog: catalog; win: toastSink }
     QuickCollectionPicker { id: collectionPicker; catalog: catalog; win: toastSink }
     // The program's model over the test's own data folder.
-    Program.FontCatalogModel { id: programModel }
     QuickCollectionPicker { id: programPicker; catalog: programModel; win: toastSink }
     FontNotesModal { id: notes; store: licences; win: toastSink }
     FontLicenseNotesModal {

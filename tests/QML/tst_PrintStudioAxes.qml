@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../../QML/Views"
+import Kernova
 
 // The print studio's axis sliders, busy state and completion messages, over
 // a stand-in that offers the print controller's members the view uses.
@@ -18,17 +19,14 @@ Item {
         ]
     }
 
-    QtObject {
-        id: rootWindow
-        property int visibility: 2
-        property var toasts: []
-        function showStatusToast(message, icon, colour) { toasts = toasts.concat([[message, icon]]) }
-        function startSystemMove() {}
-        function showMaximized() {}
-        function showNormal() {}
-    }
 
     PrintStudioModal { id: studio }
+    // The messages the studio asks the main window to show.
+    property var toasts: []
+    Connections {
+        target: studio
+        function onToastRequested(message, icon, colour) { scene.toasts = scene.toasts.concat([[message, icon]]) }
+    }
 
     TestCase {
         name: "PrintStudioAxes"
@@ -36,7 +34,7 @@ Item {
 
         function init() {
             printCtrl.isBusy = false
-            rootWindow.toasts = []
+            scene.toasts = []
             studio.openForFont(3, -1, "wght=700")
             printCtrl.calls = []
         }
@@ -77,7 +75,7 @@ Item {
             printCtrl.printCompleted(false, "Could not initialize printer device")
             printCtrl.pdfExportCompleted(true, "/tmp/x.pdf")
             printCtrl.sheetCopied(false)
-            compare(rootWindow.toasts, [["Print failed: Could not initialize printer device", "error"],
+            compare(scene.toasts, [["Print failed: Could not initialize printer device", "error"],
                                         ["Exported PDF successfully", "check"], ["Copy failed", "error"]])
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The print studio over the program's print controller (no catalogue: the
 // scope, preset, orientation and zoom controls).
@@ -12,17 +13,14 @@ Item {
 
     Program.SpecimenPrintController { id: printCtrl }
 
-    QtObject {
-        id: rootWindow
-        property int visibility: 2
-        property var toasts: []
-        function showStatusToast(message, icon, colour) { toasts = toasts.concat([[message, icon]]) }
-        function startSystemMove() {}
-        function showMaximized() {}
-        function showNormal() {}
-    }
 
     PrintStudioModal { id: studio }
+    // The messages the studio asks the main window to show.
+    property var toasts: []
+    Connections {
+        target: studio
+        function onToastRequested(message, icon, colour) { scene.toasts = scene.toasts.concat([[message, icon]]) }
+    }
     SignalSpy { id: closedSpy; target: studio; signalName: "closed" }
 
     TestCase {
@@ -34,7 +32,7 @@ Item {
             printCtrl.setPrintScope(0)
             printCtrl.setLayoutPreset(0)
             printCtrl.setOrientation(0)
-            rootWindow.toasts = []
+            scene.toasts = []
         }
 
         // Sections shown or hidden by a click move the ones below them at the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../../QML/Components"
+import Kernova
 
 // The matcher's ruler: the tilt it reads from a drawn line, whichever way
 // the line is drawn, and the angle "Straighten" hands on.

@@ -3,6 +3,7 @@ import QtTest
 import "../../QML"
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The settings window and its Appearance tab against the program's settings
 // controller: tab selection, the colour roles' hex fields, presets, saving
@@ -12,7 +13,7 @@ Item {
     width: 1280
     height: 820
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property var watchedFolders: [{ name: "Fonts", path: "C:\\Fonts\\", count: 12, depth: 0 }]
         property bool isAiClassifying: false
@@ -33,7 +34,7 @@ Item {
     }
 
     // The connector controller's members the Host Connectors tab reads.
-    QtObject {
+    Program.HostConnectorController {
         id: hostConnectorCtrl
         property bool isScanningHosts: false
         property var installedHostApps: []

@@ -3,6 +3,7 @@ import QtTest
 import "../../QML"
 import "../../QML/Views/Settings"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The About & Legal tab: which notices it shows, its placeholder, and that
 // the built-in notices list what this build links and nothing it does not.

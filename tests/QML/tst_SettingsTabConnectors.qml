@@ -1,7 +1,9 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML"
 import "../../QML/Views/Settings"
+import Kernova
 
 // The Host Connectors tab against stand-ins of the connector and settings
 // controllers: the rescan button, the bridge line, and which buttons each
@@ -11,7 +13,7 @@ Item {
     width: 1100
     height: 900
 
-    QtObject {
+    Program.HostConnectorController {
         id: hostConnectorCtrl
         property bool isScanningHosts: false
         property var installedHostApps: []
@@ -32,7 +34,7 @@ Item {
         function launchDrawvane() { record("launch"); return true }
     }
 
-    QtObject {
+    Program.FontSettingsController {
         id: settingsCtrl
         property bool isIpcRunning: true
         property int connectedClients: 2

@@ -3,6 +3,7 @@ import QtTest
 import "../../QML"
 import "../../QML/Views/Settings"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The General and Font Activation tabs against the program's settings
 // controller: the switches follow and write their settings, the timer and

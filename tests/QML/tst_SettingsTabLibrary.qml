@@ -1,7 +1,9 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML"
 import "../../QML/Views/Settings"
+import Kernova
 
 // The Library tab's hidden system fonts: each listed with "Show", and
 // "Show all", calling the catalogue's own operations.
@@ -10,7 +12,7 @@ Item {
     width: 1000
     height: 1200
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property var watchedFolders: []
         property bool isAiClassifying: false
@@ -26,7 +28,7 @@ Item {
             hiddenSystemFonts = []
         }
     }
-    QtObject {
+    Program.FontSettingsController {
         id: settingsCtrl
         property bool autoSyncFolders: false
     }

@@ -3,6 +3,7 @@ import QtTest
 import "../../QML"
 import "../../QML/Views/Settings"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The Storage & Engine tab against the program's settings controller (whose
 // library database is not opened here): the statistics, the maintenance card,
@@ -14,7 +15,7 @@ Item {
 
     Program.FontSettingsController { id: settingsCtrl }
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property int systemScans: 0
         property int googleReloads: 0

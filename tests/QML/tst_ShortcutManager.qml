@@ -1,13 +1,15 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtTest
 import "../../QML"
+import Kernova
 
 // The runner's settings stand-in stores the file under the test's
 // XDG_CONFIG_HOME, so every case here reads and writes the real file.
 TestCase {
     name: "ShortcutManager"
 
-    function readFile() { return settingsCtrl.importThemeFromFile(ShortcutManager.configFilePath) }
+    function readFile() { return App.settingsCtrl.importThemeFromFile(ShortcutManager.configFilePath) }
 
     function init() { ShortcutManager.resetDefaults() }
 
@@ -125,7 +127,7 @@ TestCase {
     }
 
     function test_load() {
-        settingsCtrl.exportThemeToFile(ShortcutManager.configFilePath, JSON.stringify({ "sidebar": "Ctrl+Alt+B" }))
+        App.settingsCtrl.exportThemeToFile(ShortcutManager.configFilePath, JSON.stringify({ "sidebar": "Ctrl+Alt+B" }))
         ShortcutManager.load()
         compare(ShortcutManager.getSequence("sidebar"), "Ctrl+Alt+B")
         verify(ShortcutManager.isCustomized("sidebar"))
@@ -137,17 +139,18 @@ TestCase {
         compare(ShortcutManager.getSequence("compare", "Ctrl+K"), "")
 
         // A hand-edited array is not a set of overrides.
-        settingsCtrl.exportThemeToFile(ShortcutManager.configFilePath, "[\"Ctrl+Q\"]")
+        Program.TestFiles.writeFile(ShortcutManager.configFilePath, "[\"Ctrl+Q\"]")
         ShortcutManager.load()
         compare(ShortcutManager.getSequence("sidebar"), "Ctrl+B")
         compare(Object.keys(ShortcutManager.userShortcuts).length, 0)
 
-        ignoreWarning(/\[ShortcutManager\] Failed to load shortcuts:.*/)
-        settingsCtrl.exportThemeToFile(ShortcutManager.configFilePath, "{ broken")
+        // A broken file: the settings controller keeps it aside and the
+        // defaults hold.
+        Program.TestFiles.writeFile(ShortcutManager.configFilePath, "{ broken")
         ShortcutManager.load()
         compare(Object.keys(ShortcutManager.userShortcuts).length, 0)
 
-        settingsCtrl.removeFile(ShortcutManager.configFilePath)
+        Program.TestFiles.removeFile(ShortcutManager.configFilePath)
         ShortcutManager.load()
         compare(Object.keys(ShortcutManager.userShortcuts).length, 0)
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML"
 import "../../QML/Views/Settings"
+import Kernova
 
 Item {
     id: scene

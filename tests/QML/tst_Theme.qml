@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Kernova
 
 // The program's one palette (app/Theme) as the views see it: the context
 // property "Theme" of every engine.

@@ -3,6 +3,7 @@ import QtTest
 import "../../QML"
 import "../../QML/Views"
 import "../../QML/Components"
+import Kernova
 
 Item {
     id: scene

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../../QML/Components"
+import Kernova
 
 // A mask picture painted in one colour: the opaque half of a two-pixel mask,
 // stretched over the canvas, shows the colour; the transparent half shows

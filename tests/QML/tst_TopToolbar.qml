@@ -1,14 +1,16 @@
 import QtQuick
+import Kernova.Controllers 1.0 as Program
 import QtQuick.Window
 import QtTest
 import "../../QML/Views"
+import Kernova
 
 Item {
     id: scene
     width: 1300
     height: 200
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property int gridColumns: 6
         property bool groupByFamily: true
@@ -35,7 +37,7 @@ Item {
         function showStatusToast(text, icon, colour) { toasts = toasts.concat([text]) }
     }
 
-    QtObject {
+    Program.FontSettingsController {
         id: settingsCtrl
         property int defaultPreviewSize: 48
         property bool isCheckingUpdate: false

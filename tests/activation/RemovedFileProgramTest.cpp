@@ -36,13 +36,13 @@ Window {
         return ""
     }
     Connections {
-        target: catalogModel
+        target: App.catalogModel
         function onFontActivationChanged(path, on, id) {
             console.log("HARNESS activation " + (on ? "on" : "off") + " " + path)
             if (on && harness.stage === 2)
                 harness.stage = 3
         }
-        function onActiveCountChanged() { console.log("HARNESS active " + catalogModel.activeCount) }
+        function onActiveCountChanged() { console.log("HARNESS active " + App.catalogModel.activeCount) }
     }
     Timer {
         interval: 100
@@ -51,16 +51,16 @@ Window {
         onTriggered: harness.advance()
     }
     function advance() {
-        if (stage === 0 && catalogModel.isStartupComplete) {
+        if (stage === 0 && App.catalogModel.isStartupComplete) {
             stage = 1
-            catalogModel.addWatchedFolder(folder)
-        } else if (stage === 1 && catalogModel.findFontByFamily("Kernova Capitals") >= 0
-                   && catalogModel.findFontByFamily("Kernova Pixel Boxes") >= 0) {
+            App.catalogModel.addWatchedFolder(folder)
+        } else if (stage === 1 && App.catalogModel.findFontByFamily("Kernova Capitals") >= 0
+                   && App.catalogModel.findFontByFamily("Kernova Pixel Boxes") >= 0) {
             stage = 2
-            catalogModel.toggleActivation(catalogModel.findFontByFamily("Kernova Capitals"))
+            App.catalogModel.toggleActivation(App.catalogModel.findFontByFamily("Kernova Capitals"))
         } else if (stage === 3) {
             stage = 4
-            catalogModel.toggleActivation(catalogModel.findFontByFamily("Kernova Pixel Boxes"))
+            App.catalogModel.toggleActivation(App.catalogModel.findFontByFamily("Kernova Pixel Boxes"))
         }
     }
 }

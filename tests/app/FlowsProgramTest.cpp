@@ -3,7 +3,8 @@
 // takes commands from a file the test writes (theme, window size, open a
 // drawer or a dialog, where is a control, what does a row show) and answers
 // in the log; the test clicks and types with xdotool as a user does. Flows:
-// the first collection created through the sidebar shows at once; at the
+// every view the main window hosts opens and closes again with no script
+// error; the first collection created through the sidebar shows at once; at the
 // smallest window the collection list scrolls; the Foundry index refuses to
 // activate a system font aloud and its button keeps saying "Activate"; the
 // filter drawer with its writing-system list, the folder dialog and the
@@ -113,7 +114,7 @@ const char* const kHarness = R"QML(
                 return box ? (box.popup.visible ? "open" : "closed") : "missing"
             }
             case "folderDialog":
-                Qt.callLater(catalogModel.pickAndAddFolder)
+                Qt.callLater(App.catalogModel.pickAndAddFolder)
                 return "asked"
             case "foundry":
                 rootWindow.openDesignerFoundryIndex(0)
@@ -162,6 +163,15 @@ const char* const kHarness = R"QML(
                 var t = find(words[1])
                 return t ? t.text : "missing"
             }
+            // "open <host> <script>": runs the script over rootWindow and the
+            // host; "hosted <host>" says whether the host is open with its view.
+            case "open":
+                new Function("rootWindow", "host", words.slice(2).join(" "))(rootWindow, find(words[1]))
+                return "asked"
+            case "hosted": {
+                var host = find(words[1])
+                return !host ? "missing" : host.isOpen && host.view !== null ? "open" : "closed"
+            }
             }
             return "unknown " + words[0]
         }
@@ -204,6 +214,53 @@ protected:
     std::unique_ptr<QProcess> m_program;
     std::unique_ptr<Harness> m_harness;
 };
+
+// Every view the window hosts, opened as the program opens it and closed
+// again: none logs a ReferenceError, a TypeError or an invalid QML type, and
+// the log holds no QML warning at all.
+TEST_F(FlowsProgram, EveryHostedViewOpensWithoutAScriptError)
+{
+    struct View {
+        const char* host;
+        const char* script;
+    };
+    const View views[] = {
+        {"familyDetailModal", "rootWindow.openFamilyDetails(0, 0)"},
+        {"fontDoctorModal", "rootWindow.toggleDoctor()"},
+        {"fontMatcherModal", "rootWindow.toggleMatcher()"},
+        {"compareStudioModal", "rootWindow.openCompareStudio()"},
+        {"printStudioModal", "rootWindow.openPrintStudio(\"selected\")"},
+        {"designerFoundryStudioModal", "rootWindow.openDesignerFoundryIndex(1)"},
+        {"missingFontsModal", "host.open()"},
+        {"tagManagerModal", "host.show(function(v) { v.open() })"},
+        {"tagSettingsModal", "host.show(function(v) { v.openForCollection(\"c1\", \"Work\", \"#3b82f6\") })"},
+        {"timedActivationModal", "host.show(function(v) { v.openForFont(0, \"Sans\", \"/nowhere/Sans.ttf\") })"},
+        {"updateDetailsModal", "host.show(function(v) { v.open() })"},
+        {"syncReportModal", "host.show(function(v) { v.open(3, 1, \"/nowhere/report.json\") })"},
+        {"accountSwitchModal", "host.show(function(v) { v.open(\"a@example.org\", \"b@example.org\", \"/nowhere\") })"},
+        {"firstLoginCloudSyncModal", "host.show(function(v) { v.open({}) })"},
+        {"cloudSyncDiffModal", "host.show(function(v) { v.open({}) })"},
+        {"systemFontUninstallDialog", "host.show(function(v) { v.openForFont(0, \"Mono\", false, \"\") })"},
+        {"batchOperationWarningDialog", "host.show(function(v) { v.openForBatch(412, true) })"},
+        {"fontLicenseNotesModal", "rootWindow.openFontLicense(0, \"Sans\", \"/nowhere/Sans.ttf\", \"\")"},
+        {"fontNotesModal", "rootWindow.openFontNotes(0, \"Sans\", \"/nowhere/Sans.ttf\")"},
+        {"settingsModal", "rootWindow.openSettings(7)"},
+        {"keyboardShortcutsModal", "rootWindow.openShortcutSheet()"},
+        {"fontImportModal", "rootWindow.openFontImport(\"zip\", [\"/nowhere/Pack.zip\"])"},
+    };
+    Harness& h = *m_harness;
+    for (const View& view : views) {
+        ASSERT_EQ(h.ask(std::string("open ") + view.host + " " + view.script), "asked") << view.host;
+        EXPECT_EQ(h.askUntil(std::string("hosted ") + view.host, "open"), "open") << view.host << m_inst->log();
+        // As its own close control does (the missing-fonts view is not
+        // among the hosts the window closes together).
+        ASSERT_EQ(h.ask(std::string("open ") + view.host + " host.close()"), "asked");
+        EXPECT_EQ(h.askUntil(std::string("hosted ") + view.host, "closed"), "closed") << view.host;
+    }
+    const std::string log = m_inst->log();
+    for (const char* fault : {"ReferenceError", "TypeError", "Invalid QML"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+}
 
 // Typed into the sidebar's new-collection field and confirmed with Enter,
 // the first collection is in the sidebar at once; five of them at the

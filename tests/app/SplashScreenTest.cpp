@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 
@@ -16,11 +17,12 @@ QQuickWindow* loadSplash(QQmlApplicationEngine& engine, FontCatalogModel& model,
                          const QVariantMap& initial = {})
 {
     engine.setInitialProperties(initial);
-    engine.rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-    engine.rootContext()->setContextProperty(QStringLiteral("splashGifSource"),
-                                             QStringLiteral("qrc:/Assets/splash-screen.gif"));
-    engine.load(QUrl(QStringLiteral("qrc:/SplashScreen.qml")));
+    AppServices::Members members;
+    members.catalogModel = &model;
+    members.theme = &theme;
+    members.splashGifSource = QStringLiteral("qrc:/Assets/splash-screen.gif");
+    AppServices::install(engine, members);
+    engine.load(QUrl(QStringLiteral("qrc:/Kernova/Views/SplashScreen.qml")));
     return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
 }
 

@@ -101,10 +101,10 @@ const char* const kHarness = R"QML(
             }
             // The file dialogs run their own loop: started after the answer.
             case "restoreBackup":
-                Qt.callLater(function() { settingsCtrl.restorePortableBackup() })
+                Qt.callLater(function() { App.settingsCtrl.restorePortableBackup() })
                 return "asked"
             case "addMissingFolder":
-                Qt.callLater(function() { settingsCtrl.locateAndRegisterMissingFolder() })
+                Qt.callLater(function() { App.settingsCtrl.locateAndRegisterMissingFolder() })
                 return "asked"
             // The names of the grid's cards that look hovered, and the row
             // the grid takes as hovered (what Space and Enter act on).
@@ -123,7 +123,7 @@ const char* const kHarness = R"QML(
             }
             case "eval":
                 return String(new Function("settingsCtrl", "Theme", "rootWindow", "catalogModel", "return " + rest)(
-                                  settingsCtrl, Theme, rootWindow, catalogModel))
+                                  App.settingsCtrl, Theme, rootWindow, App.catalogModel))
             }
             return "unknown " + words[0]
         }

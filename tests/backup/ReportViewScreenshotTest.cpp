@@ -1,6 +1,7 @@
 // The restore report view over the real settings controller after a real
 // restore, in both themes: no QML warning, the numbers of the restore on
 // screen, and a screenshot of each theme for people to look at.
+#include "app/AppServices.h"
 #include "app/Theme.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -59,12 +60,14 @@ TEST_F(ReportView, ShowsARealRestoreInBothThemes)
         for (const QQmlError& e : list)
             warnings << e.toString();
     });
-    engine.rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), controller.get());
     Theme theme;  // the program's palette, as the shell gives every engine
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+    AppServices::Members members;
+    members.settingsCtrl = controller.get();
+    members.theme = &theme;
+    AppServices::install(engine, members);
     const QString qml = QStringLiteral(KERNOVA_SOURCE_DIR "/QML");
     QQmlComponent component(&engine);
-    component.setData(QByteArray("import QtQuick\nimport \"file://") + qml.toUtf8() + "\"\nimport \"file://" +
+    component.setData(QByteArray("import QtQuick\nimport Kernova\nimport \"file://") + qml.toUtf8() + "\"\nimport \"file://" +
                           qml.toUtf8() + "/Views\"\n"
                           "Window { width: 900; height: 700; visible: true; color: Theme.bgApp\n"
                           "  function setTheme(mode) { Theme.setPreset(mode) }\n"

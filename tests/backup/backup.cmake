@@ -14,6 +14,6 @@ kernova_add_test(test_backup_actions
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/BackupTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/BackupActionsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ReportViewScreenshotTest.cpp
           ${PROJECT_SOURCE_DIR}/tests/settings/SettingsTestSupport.cpp
-  LIBS kernova_backup kernova_settings kernova_app Qt6::Network Qt6::Quick Qt6::Qml Qt6::Test)
+  LIBS kernova_backup kernova_settings kernova_app kernova_qml Qt6::Network Qt6::Quick Qt6::Qml Qt6::Test)
 target_compile_definitions(test_backup_actions PRIVATE KERNOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                            KERNOVA_BINARY_DIR="${CMAKE_BINARY_DIR}")

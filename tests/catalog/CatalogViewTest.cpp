@@ -1,4 +1,5 @@
 // The main window's grid of font cards over a catalogue of real fonts.
+#include "app/AppServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
@@ -112,11 +113,13 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
         FontLicenseStore licences;
         FontSettingsController settings;
         QQuickView view;
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &specimenRules);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &licences);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &settings);
+        AppServices::Members members;
+        members.catalogModel = &model;
+        members.settingsCtrl = &settings;
+        members.specimenRules = &specimenRules;
+        members.theme = &theme;
+        members.licences = &licences;
+        AppServices::install(*view.engine(), members);
         QStringList warnings;
         QObject::connect(view.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
             for (const QQmlError& e : list)
@@ -124,7 +127,7 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
         });
         view.resize(640, 720);
         QQmlComponent host(view.engine());
-        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Views/CatalogViewTestHost.qml")));
+        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Kernova/Views/Views/CatalogViewTestHost.qml")));
         std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(host.create()));
         ASSERT_TRUE(root) << host.errorString().toStdString();
         root->setParentItem(view.contentItem());
@@ -181,11 +184,13 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
         FontLicenseStore licences;
         FontSettingsController settings;
         QQuickView view;
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &specimenRules);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &licences);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &settings);
+        AppServices::Members members;
+        members.catalogModel = &model;
+        members.settingsCtrl = &settings;
+        members.specimenRules = &specimenRules;
+        members.theme = &theme;
+        members.licences = &licences;
+        AppServices::install(*view.engine(), members);
         QStringList warnings;
         QObject::connect(view.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
             for (const QQmlError& e : list) {
@@ -196,7 +201,7 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
         });
         view.resize(900, 2000);
         QQmlComponent host(view.engine());
-        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Views/CatalogViewTestHost.qml")));
+        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Kernova/Views/Views/CatalogViewTestHost.qml")));
         std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(host.create()));
         ASSERT_TRUE(root) << host.errorString().toStdString();
         root->setParentItem(view.contentItem());

@@ -3,6 +3,7 @@
 // waterfall, the style cards, copying a glyph, skin-tone swatches and small
 // capitals drawn by the provider. Screenshots go to the build folder in the
 // light and the dark theme.
+#include "app/AppServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
@@ -11,6 +12,7 @@
 #include "fontfile/FontFileParser.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
+#include "settings/FontSettingsController.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -59,6 +61,7 @@ bool storeFonts(Kernova::FontDatabase& db)
 // main window's members its cards reach.
 const char* const kHost = R"(
 import QtQuick
+import Kernova
 import ".."
 FamilyDetailModal {
     function useTheme(mode) { Theme.setPreset(mode) }
@@ -71,10 +74,6 @@ FamilyDetailModal {
         function openPrintStudio(mode, row) {}
         function openFontLicense(row, family, path, rawLicense) {}
         function openFontNotes(row, family, path) {}
-    }
-    QtObject {
-        id: settingsCtrl
-        property string defaultDuration: "today"
     }
 }
 )";
@@ -109,23 +108,26 @@ protected:
             return;
         model = new FontCatalogModel(catalogServicesFor(db));
         view = new QQuickView;
-        view->engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model);
         // What the shell gives every engine besides the catalogue.
         theme = new Theme;
         specimenRules = new SpecimenRulesForViews;
         licences = new FontLicenseStore;
-        view->engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), theme);
-        view->engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), specimenRules);
-        view->engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), licences);
-        view->engine()->addImageProvider(QStringLiteral("fontspecimen"),
-                                         new FontColorImageProvider(model, &SpecimenDatabase::instance()));
+        settings = new FontSettingsController;
+        AppServices::Members members;
+        members.catalogModel = model;
+        members.settingsCtrl = settings;
+        members.specimenRules = specimenRules;
+        members.theme = theme;
+        members.licences = licences;
+        AppServices::install(*view->engine(), members);
+        view->engine()->addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(model, &SpecimenDatabase::instance()));
         QObject::connect(view->engine(), &QQmlEngine::warnings, [](const QList<QQmlError>& list) {
             for (const QQmlError& e : list)
                 warnings << e.toString();
         });
         view->resize(1400, 900);
         QQmlComponent component(view->engine());
-        component.setData(kHost, QUrl(QStringLiteral("qrc:/Views/DetailViewTestHost.qml")));
+        component.setData(kHost, QUrl(QStringLiteral("qrc:/Kernova/Views/Views/DetailViewTestHost.qml")));
         root = qobject_cast<QQuickItem*>(component.create());
         if (!root) {
             qWarning("%s", qPrintable(component.errorString()));
@@ -148,6 +150,7 @@ protected:
         delete licences;
         delete specimenRules;
         delete theme;
+        delete settings;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThreadPool::globalInstance()->waitForDone();
         delete model;
@@ -207,6 +210,7 @@ protected:
     static inline FontCatalogModel* model = nullptr;
     static inline QQuickView* view = nullptr;
     static inline Theme* theme = nullptr;
+    static inline FontSettingsController* settings = nullptr;
     static inline SpecimenRulesForViews* specimenRules = nullptr;
     static inline FontLicenseStore* licences = nullptr;
     static inline QQuickItem* root = nullptr;

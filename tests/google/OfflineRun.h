@@ -60,7 +60,7 @@ Window {
     readonly property var searches: ["", "sans", "", "mono", "", "serif", "", "display"]
 
     Connections {
-        target: catalogModel
+        target: App.catalogModel
         function onFontDownloadedToast(message, success) {
             if (message.length > 0)
                 console.log("HARNESS toast " + (success ? "ok" : "failed") + " " + message)
@@ -73,19 +73,19 @@ Window {
         onTriggered: harness.advance()
     }
     function advance() {
-        if (stage === 0 && catalogModel.isStartupComplete) {
+        if (stage === 0 && App.catalogModel.isStartupComplete) {
             stage = 1
-            catalogModel.setFilterMode(3)
-        } else if (stage === 1 && catalogModel.rowCount() > 100) {
+            App.catalogModel.setFilterMode(3)
+        } else if (stage === 1 && App.catalogModel.rowCount() > 100) {
             stage = 2
-            console.log("HARNESS google rows " + catalogModel.rowCount())
+            console.log("HARNESS google rows " + App.catalogModel.rowCount())
         } else if (stage === 2) {
             // Scrolls down 12 rows at a time, then back to the top; with
             // searching, every tenth step types another search.
             offset = offset >= 36 ? 0 : offset + 12
             pass += 1
             if (@SEARCH@ && pass % 10 === 0)
-                catalogModel.searchQuery = searches[(pass / 10) % searches.length]
+                App.catalogModel.searchQuery = searches[(pass / 10) % searches.length]
             if (pass === @PASSES@) {
                 stage = 3
                 console.log("HARNESS done")

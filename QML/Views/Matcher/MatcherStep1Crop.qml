@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "../.."
 import "../../Components"
+import Kernova
 
 // Step 1 of the font matcher: load the sample, straighten and retouch it,
 // and select and name its letters.
@@ -11,22 +12,22 @@ FocusScope {
     property int step1BottomBarHeight: 140
     property real selectionHue: 0.50
     readonly property color letterSelectionColor: Qt.hsla(selectionHue, 1.0, 0.5, 1.0)
-    readonly property bool brushLike: matcherCtrl.currentTool === "brush" || matcherCtrl.currentTool === "eraser"
+    readonly property bool brushLike: App.matcherCtrl.currentTool === "brush" || App.matcherCtrl.currentTool === "eraser"
 
     focus: true
 
     function toast(msg) { if (root) root.showToast(msg, true) }
     function chooseTool(tool) {
-        if (tool === "select" && matcherCtrl.currentTool === "ruler" && Math.abs(matcherCtrl.imageRotation) > 0.05) {
-            matcherCtrl.applyDeskewAngle(-matcherCtrl.imageRotation)
-            matcherCtrl.imageRotation = 0
+        if (tool === "select" && App.matcherCtrl.currentTool === "ruler" && Math.abs(App.matcherCtrl.imageRotation) > 0.05) {
+            App.matcherCtrl.applyDeskewAngle(-App.matcherCtrl.imageRotation)
+            App.matcherCtrl.imageRotation = 0
             ruler.levelRuler()
         }
-        matcherCtrl.currentTool = tool
+        App.matcherCtrl.currentTool = tool
     }
     function changeBrushSize(delta) {
-        matcherCtrl.brushSize = Math.max(1, Math.min(100, matcherCtrl.brushSize + delta))
-        toast("Brush Size: " + matcherCtrl.brushSize + "px")
+        App.matcherCtrl.brushSize = Math.max(1, Math.min(100, App.matcherCtrl.brushSize + delta))
+        toast("Brush Size: " + App.matcherCtrl.brushSize + "px")
     }
 
     Keys.onPressed: function(event) {
@@ -34,10 +35,10 @@ FocusScope {
             return
         var ctrl = event.modifiers & Qt.ControlModifier
         if (ctrl) {
-            if (event.key === Qt.Key_V) matcherCtrl.pasteFromClipboard()
-            else if (event.key === Qt.Key_Z && (event.modifiers & Qt.ShiftModifier)) matcherCtrl.redo()
-            else if (event.key === Qt.Key_Z) matcherCtrl.undo()
-            else if (event.key === Qt.Key_Y) matcherCtrl.redo()
+            if (event.key === Qt.Key_V) App.matcherCtrl.pasteFromClipboard()
+            else if (event.key === Qt.Key_Z && (event.modifiers & Qt.ShiftModifier)) App.matcherCtrl.redo()
+            else if (event.key === Qt.Key_Z) App.matcherCtrl.undo()
+            else if (event.key === Qt.Key_Y) App.matcherCtrl.redo()
             else return
             event.accepted = true
             return
@@ -60,7 +61,7 @@ FocusScope {
         anchors.centerIn: parent
         width: Math.min(560, parent.width - 60)
         height: 280
-        visible: !matcherCtrl.hasImage
+        visible: !App.matcherCtrl.hasImage
         radius: Theme.radiusXl
         color: Theme.bgSurface
         border.color: drop.containsDrag ? Theme.colorAccent : Theme.borderColor
@@ -70,9 +71,9 @@ FocusScope {
             anchors.fill: parent
             onDropped: function(d) {
                 if (d.hasUrls && d.urls.length > 0)
-                    matcherCtrl.loadDroppedImage(d.urls[0].toString())
+                    App.matcherCtrl.loadDroppedImage(d.urls[0].toString())
                 else if (d.hasText)
-                    matcherCtrl.loadDroppedImage(d.text)
+                    App.matcherCtrl.loadDroppedImage(d.text)
             }
         }
         Column {
@@ -86,8 +87,8 @@ FocusScope {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 10
-                ToolButtonLabel { text: "Browse Image File..."; onClicked: matcherCtrl.openImageDialog() }
-                ToolButtonLabel { text: "Paste from Clipboard (Ctrl+V)"; onClicked: matcherCtrl.pasteFromClipboard() }
+                ToolButtonLabel { text: "Browse Image File..."; onClicked: App.matcherCtrl.openImageDialog() }
+                ToolButtonLabel { text: "Paste from Clipboard (Ctrl+V)"; onClicked: App.matcherCtrl.pasteFromClipboard() }
             }
         }
     }
@@ -95,14 +96,14 @@ FocusScope {
     // ---- With an image: toolbar, tip, canvas, letter strip ----
     Item {
         anchors.fill: parent
-        visible: matcherCtrl.hasImage
+        visible: App.matcherCtrl.hasImage
 
         Flow {
             id: toolbar
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
             spacing: 6
-            ToolButtonLabel { text: "Change Image"; onClicked: matcherCtrl.openImageDialog() }
-            ToolButtonLabel { text: "Paste from Clipboard (Ctrl+V)"; onClicked: matcherCtrl.pasteFromClipboard() }
+            ToolButtonLabel { text: "Change Image"; onClicked: App.matcherCtrl.openImageDialog() }
+            ToolButtonLabel { text: "Paste from Clipboard (Ctrl+V)"; onClicked: App.matcherCtrl.pasteFromClipboard() }
             Repeater {
                 model: [
                     { tool: "select", label: "V", tip: "Letter Select (V)" },
@@ -114,7 +115,7 @@ FocusScope {
                     required property var modelData
                     text: modelData.label
                     toolTip: modelData.tip
-                    checked: matcherCtrl.currentTool === modelData.tool
+                    checked: App.matcherCtrl.currentTool === modelData.tool
                     onClicked: step.chooseTool(modelData.tool)
                 }
             }
@@ -127,27 +128,27 @@ FocusScope {
                         required property int modelData
                         text: String(modelData)
                         toolTip: "Brush Size Options ([ or ] to resize)"
-                        checked: matcherCtrl.brushSize === modelData
-                        onClicked: matcherCtrl.brushSize = modelData
+                        checked: App.matcherCtrl.brushSize === modelData
+                        onClicked: App.matcherCtrl.brushSize = modelData
                     }
                 }
                 Slider {
                     width: 100; from: 1; to: 100; stepSize: 1
-                    value: matcherCtrl.brushSize
-                    onMoved: matcherCtrl.brushSize = value
+                    value: App.matcherCtrl.brushSize
+                    onMoved: App.matcherCtrl.brushSize = value
                 }
-                Text { anchors.verticalCenter: parent.verticalCenter; text: matcherCtrl.brushSize + "px"
+                Text { anchors.verticalCenter: parent.verticalCenter; text: App.matcherCtrl.brushSize + "px"
                        font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textPrimary }
             }
             Row {
-                visible: matcherCtrl.currentTool === "brush"
+                visible: App.matcherCtrl.currentTool === "brush"
                 spacing: 4
                 Text { anchors.verticalCenter: parent.verticalCenter
-                       text: String(matcherCtrl.brushColor).toUpperCase()
+                       text: String(App.matcherCtrl.brushColor).toUpperCase()
                        font.family: Theme.fontMono; font.pixelSize: 11; color: Theme.textPrimary }
                 ToolButtonLabel { text: "Auto-Match Background"
                                   toolTip: "Change Barrier Brush Paint Color (Alt+Click on image to sample)"
-                                  onClicked: matcherCtrl.brushColor = matcherCtrl.autoBgColor }
+                                  onClicked: App.matcherCtrl.brushColor = App.matcherCtrl.autoBgColor }
                 Repeater {
                     model: Theme.brushPalette
                     delegate: Rectangle {
@@ -155,10 +156,10 @@ FocusScope {
                         width: 16; height: 16; radius: 8
                         anchors.verticalCenter: parent.verticalCenter
                         color: modelData
-                        border.width: Qt.colorEqual(matcherCtrl.brushColor, modelData) ? 2 : 1
-                        border.color: Qt.colorEqual(matcherCtrl.brushColor, modelData) ? Theme.colorAccent
+                        border.width: Qt.colorEqual(App.matcherCtrl.brushColor, modelData) ? 2 : 1
+                        border.color: Qt.colorEqual(App.matcherCtrl.brushColor, modelData) ? Theme.colorAccent
                                                                                          : Theme.borderColor
-                        MouseArea { anchors.fill: parent; onClicked: matcherCtrl.brushColor = modelData }
+                        MouseArea { anchors.fill: parent; onClicked: App.matcherCtrl.brushColor = modelData }
                     }
                 }
                 Text { anchors.verticalCenter: parent.verticalCenter; text: "Alt + Left Click on image to sample color"
@@ -167,7 +168,7 @@ FocusScope {
             Row {
                 visible: step.brushLike
                 spacing: 4
-                Text { anchors.verticalCenter: parent.verticalCenter; text: "Tol: " + matcherCtrl.selectionTolerance
+                Text { anchors.verticalCenter: parent.verticalCenter; text: "Tol: " + App.matcherCtrl.selectionTolerance
                        font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textPrimary }
                 Repeater {
                     model: [{ t: "Strict (15)", v: 15 }, { t: "Default (32)", v: 32 }, { t: "Medium (50)", v: 50 },
@@ -176,13 +177,13 @@ FocusScope {
                         required property var modelData
                         text: modelData.t
                         toolTip: "Wand Selection Tolerance"
-                        onClicked: matcherCtrl.selectionTolerance = modelData.v
+                        onClicked: App.matcherCtrl.selectionTolerance = modelData.v
                     }
                 }
                 Slider {
                     width: 90; from: 1; to: 100; stepSize: 1
-                    value: matcherCtrl.selectionTolerance
-                    onMoved: matcherCtrl.selectionTolerance = value
+                    value: App.matcherCtrl.selectionTolerance
+                    onMoved: App.matcherCtrl.selectionTolerance = value
                 }
             }
             Row {
@@ -222,21 +223,21 @@ FocusScope {
                     }
                 }
             }
-            ToolButtonLabel { text: "−"; toolTip: "Zoom Out"; onClicked: matcherCtrl.zoomBy(0.85) }
-            Text { text: Math.round(matcherCtrl.zoomLevel * 100) + "%"; font.family: Theme.fontUi; font.pixelSize: 11
+            ToolButtonLabel { text: "−"; toolTip: "Zoom Out"; onClicked: App.matcherCtrl.zoomBy(0.85) }
+            Text { text: Math.round(App.matcherCtrl.zoomLevel * 100) + "%"; font.family: Theme.fontUi; font.pixelSize: 11
                    color: Theme.textPrimary; height: 28; verticalAlignment: Text.AlignVCenter }
-            ToolButtonLabel { text: "+"; toolTip: "Zoom In"; onClicked: matcherCtrl.zoomBy(1.15) }
+            ToolButtonLabel { text: "+"; toolTip: "Zoom In"; onClicked: App.matcherCtrl.zoomBy(1.15) }
             ToolButtonLabel { text: "1:1"; toolTip: "Reset Zoom (100%)"
-                              onClicked: { matcherCtrl.zoomLevel = 1; matcherCtrl.panX = 0; matcherCtrl.panY = 0 } }
-            ToolButtonLabel { text: "↶"; toolTip: "Undo (Ctrl+Z)"; enabled: matcherCtrl.canUndo
-                              onClicked: matcherCtrl.undo() }
-            ToolButtonLabel { text: "↷"; toolTip: "Redo (Ctrl+Y / Ctrl+Shift+Z)"; enabled: matcherCtrl.canRedo
-                              onClicked: matcherCtrl.redo() }
+                              onClicked: { App.matcherCtrl.zoomLevel = 1; App.matcherCtrl.panX = 0; App.matcherCtrl.panY = 0 } }
+            ToolButtonLabel { text: "↶"; toolTip: "Undo (Ctrl+Z)"; enabled: App.matcherCtrl.canUndo
+                              onClicked: App.matcherCtrl.undo() }
+            ToolButtonLabel { text: "↷"; toolTip: "Redo (Ctrl+Y / Ctrl+Shift+Z)"; enabled: App.matcherCtrl.canRedo
+                              onClicked: App.matcherCtrl.redo() }
             ToolButtonLabel { text: "⟲"; toolTip: "Clear Image Drawings & Restore Original"
-                              onClicked: matcherCtrl.clearImageDrawings() }
+                              onClicked: App.matcherCtrl.clearImageDrawings() }
             ToolButtonLabel { text: "◐"
-                              toolTip: matcherCtrl.isCanvasDark ? "Switch to White Background" : "Switch to Black Background"
-                              onClicked: matcherCtrl.isCanvasDark = !matcherCtrl.isCanvasDark }
+                              toolTip: App.matcherCtrl.isCanvasDark ? "Switch to White Background" : "Switch to Black Background"
+                              onClicked: App.matcherCtrl.isCanvasDark = !App.matcherCtrl.isCanvasDark }
         }
 
         Text {
@@ -246,11 +247,11 @@ FocusScope {
             font.family: Theme.fontUi
             font.pixelSize: 11
             color: Theme.textMuted
-            text: matcherCtrl.currentTool === "ruler"
+            text: App.matcherCtrl.currentTool === "ruler"
                   ? "Protractor Ruler: Drag Pivot (1) to anchor baseline. Drag Rotate (2) to smoothly adjust rotation angle live."
-                  : matcherCtrl.currentTool === "brush"
+                  : App.matcherCtrl.currentTool === "brush"
                   ? "Brush Mode: Paint barrier lines to cut touching letters. Alt+Click to sample color. Ctrl+Z to undo, Ctrl+Y to redo."
-                  : matcherCtrl.currentTool === "eraser"
+                  : App.matcherCtrl.currentTool === "eraser"
                   ? "Eraser Mode: Drag across drawn barrier lines to restore original image pixels. Ctrl+Z to undo, Ctrl+Y to redo."
                   : "Letter Selection Mode: Click letter stroke to select shape. Shift + Click to merge pieces. Ctrl+Z to undo, Ctrl+Y to redo."
         }
@@ -260,41 +261,41 @@ FocusScope {
             objectName: "canvasView"
             anchors { left: parent.left; right: parent.right; top: tipLine.bottom; bottom: strip.top; margins: 8 }
             clip: true
-            color: matcherCtrl.isCanvasDark ? "black" : "white"
-            readonly property real fitScale: (matcherCtrl.sourceImageWidth > 0 && matcherCtrl.sourceImageHeight > 0)
-                ? Math.min((width - 40) / matcherCtrl.sourceImageWidth, (height - 40) / matcherCtrl.sourceImageHeight)
+            color: App.matcherCtrl.isCanvasDark ? "black" : "white"
+            readonly property real fitScale: (App.matcherCtrl.sourceImageWidth > 0 && App.matcherCtrl.sourceImageHeight > 0)
+                ? Math.min((width - 40) / App.matcherCtrl.sourceImageWidth, (height - 40) / App.matcherCtrl.sourceImageHeight)
                 : 1
             // Screen pixels per sample pixel, capped: a tiny sample (one
             // pixel, say) would otherwise make every item sized by the scale
             // (the brush circle, the letter boxes) tens of thousands of
             // pixels wide, and the software renderer paints such items whole.
             readonly property real maxDisplayScale: 64
-            readonly property real displayScale: Math.min(maxDisplayScale, fitScale * matcherCtrl.zoomLevel)
+            readonly property real displayScale: Math.min(maxDisplayScale, fitScale * App.matcherCtrl.zoomLevel)
             // The largest size an item drawn over the canvas needs.
             readonly property real largestItem: Math.max(width, height)
-            readonly property real shownWidth: matcherCtrl.sourceImageWidth * displayScale
-            readonly property real shownHeight: matcherCtrl.sourceImageHeight * displayScale
-            readonly property real shownX: (width - shownWidth) / 2 + matcherCtrl.panX
-            readonly property real shownY: (height - shownHeight) / 2 + matcherCtrl.panY
+            readonly property real shownWidth: App.matcherCtrl.sourceImageWidth * displayScale
+            readonly property real shownHeight: App.matcherCtrl.sourceImageHeight * displayScale
+            readonly property real shownX: (width - shownWidth) / 2 + App.matcherCtrl.panX
+            readonly property real shownY: (height - shownHeight) / 2 + App.matcherCtrl.panY
             property var strokePoints: []
 
             function imagePoint(vx, vy) {
-                return Qt.point(Math.round((vx - shownX) / shownWidth * matcherCtrl.sourceImageWidth),
-                                Math.round((vy - shownY) / shownHeight * matcherCtrl.sourceImageHeight))
+                return Qt.point(Math.round((vx - shownX) / shownWidth * App.matcherCtrl.sourceImageWidth),
+                                Math.round((vy - shownY) / shownHeight * App.matcherCtrl.sourceImageHeight))
             }
             function wheelZoom(deltaY, px, py) {
-                var old = matcherCtrl.zoomLevel
+                var old = App.matcherCtrl.zoomLevel
                 var oldScale = displayScale
                 var factor = Math.pow(1.15, deltaY / 120)
-                matcherCtrl.zoomLevel = Math.max(0.05, Math.min(100, old * factor))
+                App.matcherCtrl.zoomLevel = Math.max(0.05, Math.min(100, old * factor))
                 // The picture grows by the scale shown, which stops at its cap.
                 var ratio = oldScale > 0 ? displayScale / oldScale : 1
                 if (Math.abs(ratio - 1) < 0.0001)
                     return
-                var cx = width / 2 + matcherCtrl.panX
-                var cy = height / 2 + matcherCtrl.panY
-                matcherCtrl.panX = px - (px - cx) * ratio - width / 2
-                matcherCtrl.panY = py - (py - cy) * ratio - height / 2
+                var cx = width / 2 + App.matcherCtrl.panX
+                var cy = height / 2 + App.matcherCtrl.panY
+                App.matcherCtrl.panX = px - (px - cx) * ratio - width / 2
+                App.matcherCtrl.panY = py - (py - cy) * ratio - height / 2
             }
 
             Image {
@@ -303,13 +304,13 @@ FocusScope {
                 y: canvasView.shownY
                 width: canvasView.shownWidth
                 height: canvasView.shownHeight
-                source: matcherCtrl.sourceImageDataUrl
+                source: App.matcherCtrl.sourceImageDataUrl
                 cache: false  // a new address after every edit; old images are not kept
                 smooth: true
-                rotation: matcherCtrl.imageRotation
+                rotation: App.matcherCtrl.imageRotation
 
                 Repeater {
-                    model: matcherCtrl.extractedGlyphs
+                    model: App.matcherCtrl.extractedGlyphs
                     delegate: Item {
                         required property var modelData
                         required property int index
@@ -363,11 +364,11 @@ FocusScope {
                     if (pts.length === 0)
                         return
                     var s = canvasView.displayScale
-                    var eraser = matcherCtrl.currentTool === "eraser"
-                    ctx.strokeStyle = eraser ? Theme.colorDanger : matcherCtrl.brushColor
+                    var eraser = App.matcherCtrl.currentTool === "eraser"
+                    ctx.strokeStyle = eraser ? Theme.colorDanger : App.matcherCtrl.brushColor
                     ctx.fillStyle = ctx.strokeStyle
                     ctx.globalAlpha = eraser ? 0.55 : 0.85
-                    ctx.lineWidth = Math.max(2, 2 * matcherCtrl.brushSize * s)
+                    ctx.lineWidth = Math.max(2, 2 * App.matcherCtrl.brushSize * s)
                     ctx.lineCap = "round"; ctx.lineJoin = "round"
                     function vx(p) { return canvasView.shownX + p.x * s }
                     function vy(p) { return canvasView.shownY + p.y * s }
@@ -386,7 +387,7 @@ FocusScope {
                 visible: step.brushLike && canvasArea.containsMouse
                 // No larger than the canvas, and of no size while hidden.
                 width: visible ? Math.min(canvasView.largestItem,
-                                          Math.max(4, 2 * matcherCtrl.brushSize * canvasView.displayScale))
+                                          Math.max(4, 2 * App.matcherCtrl.brushSize * canvasView.displayScale))
                                : 0
                 height: width
                 radius: width / 2
@@ -400,7 +401,7 @@ FocusScope {
             MouseArea {
                 id: canvasArea
                 anchors.fill: parent
-                enabled: matcherCtrl.currentTool !== "ruler"
+                enabled: App.matcherCtrl.currentTool !== "ruler"
                 hoverEnabled: true
                 cursorShape: step.brushLike ? Qt.BlankCursor : Qt.CrossCursor
                 acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
@@ -408,16 +409,16 @@ FocusScope {
                 property real lastY: 0
                 function clampedPoint(m) {
                     var p = canvasView.imagePoint(m.x, m.y)
-                    return Qt.point(Math.max(0, Math.min(matcherCtrl.sourceImageWidth - 1, p.x)),
-                                    Math.max(0, Math.min(matcherCtrl.sourceImageHeight - 1, p.y)))
+                    return Qt.point(Math.max(0, Math.min(App.matcherCtrl.sourceImageWidth - 1, p.x)),
+                                    Math.max(0, Math.min(App.matcherCtrl.sourceImageHeight - 1, p.y)))
                 }
                 onPressed: function(m) {
                     lastX = m.x; lastY = m.y
                     if (m.button !== Qt.LeftButton)
                         return
-                    if (matcherCtrl.currentTool === "brush" && (m.modifiers & Qt.AltModifier)) {
+                    if (App.matcherCtrl.currentTool === "brush" && (m.modifiers & Qt.AltModifier)) {
                         var c = canvasView.imagePoint(m.x, m.y)
-                        matcherCtrl.pickBrushColorAt(c.x, c.y)
+                        App.matcherCtrl.pickBrushColorAt(c.x, c.y)
                     } else if (step.brushLike) {
                         canvasView.strokePoints = [clampedPoint(m)]
                         strokePreview.requestPaint()
@@ -425,8 +426,8 @@ FocusScope {
                 }
                 onPositionChanged: function(m) {
                     if (pressedButtons & (Qt.RightButton | Qt.MiddleButton)) {
-                        matcherCtrl.panX = matcherCtrl.panX + (m.x - lastX)
-                        matcherCtrl.panY = matcherCtrl.panY + (m.y - lastY)
+                        App.matcherCtrl.panX = App.matcherCtrl.panX + (m.x - lastX)
+                        App.matcherCtrl.panY = App.matcherCtrl.panY + (m.y - lastY)
                         lastX = m.x; lastY = m.y
                     } else if ((pressedButtons & Qt.LeftButton) && canvasView.strokePoints.length > 0) {
                         canvasView.strokePoints = canvasView.strokePoints.concat([clampedPoint(m)])
@@ -436,21 +437,21 @@ FocusScope {
                 onReleased: function(m) {
                     if (m.button !== Qt.LeftButton || canvasView.strokePoints.length === 0)
                         return
-                    matcherCtrl.applyBrushStroke(canvasView.strokePoints, matcherCtrl.brushSize,
-                                                 matcherCtrl.currentTool === "eraser",
-                                                 (m.modifiers & Qt.ShiftModifier) || matcherCtrl.activeGlyphIndex >= 0)
+                    App.matcherCtrl.applyBrushStroke(canvasView.strokePoints, App.matcherCtrl.brushSize,
+                                                 App.matcherCtrl.currentTool === "eraser",
+                                                 (m.modifiers & Qt.ShiftModifier) || App.matcherCtrl.activeGlyphIndex >= 0)
                     canvasView.strokePoints = []
                     strokePreview.requestPaint()
                 }
                 onClicked: function(m) {
-                    if (m.button !== Qt.LeftButton || matcherCtrl.currentTool !== "select")
+                    if (m.button !== Qt.LeftButton || App.matcherCtrl.currentTool !== "select")
                         return
                     if (m.x < canvasView.shownX || m.y < canvasView.shownY
                             || m.x > canvasView.shownX + canvasView.shownWidth
                             || m.y > canvasView.shownY + canvasView.shownHeight)
                         return
                     var p = canvasView.imagePoint(m.x, m.y)
-                    matcherCtrl.pickShapeAt(p.x, p.y, (m.modifiers & Qt.ShiftModifier) !== 0)
+                    App.matcherCtrl.pickShapeAt(p.x, p.y, (m.modifiers & Qt.ShiftModifier) !== 0)
                 }
                 onWheel: function(w) { canvasView.wheelZoom(w.angleDelta.y, w.x, w.y) }
             }
@@ -462,12 +463,12 @@ FocusScope {
                 id: cropOverlay
                 objectName: "cropOverlay"
                 readonly property real s: canvasView.displayScale
-                visible: matcherCtrl.hasImage && matcherCtrl.currentTool === "select"
-                         && Math.abs(matcherCtrl.imageRotation) < 0.05 && matcherCtrl.cropWidth > 0
-                x: canvasView.shownX + matcherCtrl.cropX * s
-                y: canvasView.shownY + matcherCtrl.cropY * s
-                width: matcherCtrl.cropWidth * s
-                height: matcherCtrl.cropHeight * s
+                visible: App.matcherCtrl.hasImage && App.matcherCtrl.currentTool === "select"
+                         && Math.abs(App.matcherCtrl.imageRotation) < 0.05 && App.matcherCtrl.cropWidth > 0
+                x: canvasView.shownX + App.matcherCtrl.cropX * s
+                y: canvasView.shownY + App.matcherCtrl.cropY * s
+                width: App.matcherCtrl.cropWidth * s
+                height: App.matcherCtrl.cropHeight * s
                 Rectangle {
                     anchors.fill: parent
                     color: "transparent"
@@ -478,17 +479,17 @@ FocusScope {
                 // Moves the crop's sides by (dx, dy) image pixels: `sides`
                 // holds "l", "t", "r", "b" for the ones that move.
                 function dragSides(sides, startRect, dx, dy) {
-                    var w = matcherCtrl.sourceImageWidth, h = matcherCtrl.sourceImageHeight
+                    var w = App.matcherCtrl.sourceImageWidth, h = App.matcherCtrl.sourceImageHeight
                     var left = startRect.x, top = startRect.y
                     var right = startRect.x + startRect.width, bottom = startRect.y + startRect.height
                     if (sides.indexOf("l") >= 0) left = Math.max(0, Math.min(right - 4, left + dx))
                     if (sides.indexOf("r") >= 0) right = Math.min(w, Math.max(left + 4, right + dx))
                     if (sides.indexOf("t") >= 0) top = Math.max(0, Math.min(bottom - 4, top + dy))
                     if (sides.indexOf("b") >= 0) bottom = Math.min(h, Math.max(top + 4, bottom + dy))
-                    matcherCtrl.cropX = Math.round(left)
-                    matcherCtrl.cropY = Math.round(top)
-                    matcherCtrl.cropWidth = Math.round(right - left)
-                    matcherCtrl.cropHeight = Math.round(bottom - top)
+                    App.matcherCtrl.cropX = Math.round(left)
+                    App.matcherCtrl.cropY = Math.round(top)
+                    App.matcherCtrl.cropWidth = Math.round(right - left)
+                    App.matcherCtrl.cropHeight = Math.round(bottom - top)
                 }
                 Repeater {
                     model: [
@@ -517,8 +518,8 @@ FocusScope {
                             property rect startRect
                             onPressed: function(m) {
                                 start = mapToItem(canvasView, m.x, m.y)
-                                startRect = Qt.rect(matcherCtrl.cropX, matcherCtrl.cropY,
-                                                    matcherCtrl.cropWidth, matcherCtrl.cropHeight)
+                                startRect = Qt.rect(App.matcherCtrl.cropX, App.matcherCtrl.cropY,
+                                                    App.matcherCtrl.cropWidth, App.matcherCtrl.cropHeight)
                             }
                             onPositionChanged: function(m) {
                                 var p = mapToItem(canvasView, m.x, m.y)
@@ -534,7 +535,7 @@ FocusScope {
                 id: ruler
                 objectName: "ruler"
                 anchors.fill: parent
-                active: matcherCtrl.currentTool === "ruler"
+                active: App.matcherCtrl.currentTool === "ruler"
                 fitScale: canvasView.fitScale
                 imgOriginX: canvasView.shownX
                 imgOriginY: canvasView.shownY
@@ -543,26 +544,26 @@ FocusScope {
                 onStraightenRequested: function(deg) {
                     if (Math.abs(deg) <= 0.05)
                         return
-                    var oldPanX = matcherCtrl.panX, oldPanY = matcherCtrl.panY
-                    var oldZoom = matcherCtrl.zoomLevel, oldFit = canvasView.fitScale
+                    var oldPanX = App.matcherCtrl.panX, oldPanY = App.matcherCtrl.panY
+                    var oldZoom = App.matcherCtrl.zoomLevel, oldFit = canvasView.fitScale
                     var relX = ptAX - (canvasView.width / 2 + oldPanX)
                     var relY = ptAY - (canvasView.height / 2 + oldPanY)
-                    matcherCtrl.applyDeskewAngle(deg)
-                    matcherCtrl.imageRotation = 0
+                    App.matcherCtrl.applyDeskewAngle(deg)
+                    App.matcherCtrl.imageRotation = 0
                     if (canvasView.fitScale > 0)
-                        matcherCtrl.zoomLevel = oldZoom * oldFit / canvasView.fitScale
+                        App.matcherCtrl.zoomLevel = oldZoom * oldFit / canvasView.fitScale
                     var r = -deg * Math.PI / 180
                     var relX2 = relX * Math.cos(r) - relY * Math.sin(r)
                     var relY2 = relX * Math.sin(r) + relY * Math.cos(r)
-                    matcherCtrl.panX = oldPanX - (relX2 - relX)
-                    matcherCtrl.panY = oldPanY - (relY2 - relY)
+                    App.matcherCtrl.panX = oldPanX - (relX2 - relX)
+                    App.matcherCtrl.panY = oldPanY - (relY2 - relY)
                     levelRuler()
                 }
-                onResetRequested: { matcherCtrl.resetRotation(); resetRuler() }
+                onResetRequested: { App.matcherCtrl.resetRotation(); resetRuler() }
                 onWheelZoomRequested: function(dy, mx, my) { canvasView.wheelZoom(dy, mx, my) }
                 onPanRequested: function(dx, dy) {
-                    matcherCtrl.panX = matcherCtrl.panX + dx
-                    matcherCtrl.panY = matcherCtrl.panY + dy
+                    App.matcherCtrl.panX = App.matcherCtrl.panX + dx
+                    App.matcherCtrl.panY = App.matcherCtrl.panY + dy
                 }
             }
         }
@@ -594,29 +595,29 @@ FocusScope {
                 anchors { left: parent.left; top: parent.top; margins: 10 }
                 spacing: 8
                 Text { anchors.verticalCenter: parent.verticalCenter
-                       text: "Selected Letters (" + matcherCtrl.extractedGlyphs.length + "):"
+                       text: "Selected Letters (" + App.matcherCtrl.extractedGlyphs.length + "):"
                        font.family: Theme.fontUi; font.pixelSize: 12; font.weight: Font.Bold; color: Theme.textPrimary }
                 TextField {
                     id: wordField
                     objectName: "wordField"
                     width: 180
                     placeholderText: "Type word..."
-                    text: matcherCtrl.predictedWord
-                    onTextEdited: if (activeFocus && text !== matcherCtrl.predictedWord) matcherCtrl.distributeWord(text)
-                    onAccepted: if (text.length > 0) matcherCtrl.distributeWord(text)
+                    text: App.matcherCtrl.predictedWord
+                    onTextEdited: if (activeFocus && text !== App.matcherCtrl.predictedWord) App.matcherCtrl.distributeWord(text)
+                    onAccepted: if (text.length > 0) App.matcherCtrl.distributeWord(text)
                 }
-                ToolButtonLabel { text: "Assign"; onClicked: if (wordField.text.length > 0) matcherCtrl.distributeWord(wordField.text) }
+                ToolButtonLabel { text: "Assign"; onClicked: if (wordField.text.length > 0) App.matcherCtrl.distributeWord(wordField.text) }
                 ToolButtonLabel {
                     objectName: "matchFontsButton"
                     text: "Match Fonts"
-                    enabled: matcherCtrl.extractedGlyphs.length > 0
-                    onClicked: matcherCtrl.currentStep = 3
+                    enabled: App.matcherCtrl.extractedGlyphs.length > 0
+                    onClicked: App.matcherCtrl.currentStep = 3
                 }
             }
 
             Text {
                 anchors.centerIn: parent
-                visible: matcherCtrl.extractedGlyphs.length === 0
+                visible: App.matcherCtrl.extractedGlyphs.length === 0
                 text: "No letters selected yet. Click letter strokes on the image above to select shapes."
                 font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textMuted
             }
@@ -627,7 +628,7 @@ FocusScope {
                 orientation: ListView.Horizontal
                 spacing: 8
                 clip: true
-                model: matcherCtrl.extractedGlyphs
+                model: App.matcherCtrl.extractedGlyphs
                 delegate: Rectangle {
                     id: card
                     required property var modelData
@@ -637,13 +638,13 @@ FocusScope {
                     radius: Theme.radiusMd
                     color: Theme.bgCard
                     border.color: modelData.isActive ? Theme.colorAccent : Theme.borderColor
-                    MouseArea { anchors.fill: parent; onClicked: matcherCtrl.setActiveGlyphIndex(card.modelData.index) }
+                    MouseArea { anchors.fill: parent; onClicked: App.matcherCtrl.setActiveGlyphIndex(card.modelData.index) }
                     Text { anchors { left: parent.left; top: parent.top; margins: 4 }
                            text: "#" + (card.index + 1) + (card.modelData.shapeCount > 1 ? " (" + card.modelData.shapeCount + ")" : "")
                            font.pixelSize: 10; color: Theme.textMuted }
                     Text { anchors { right: parent.right; top: parent.top; margins: 4 }
                            text: "✕"; font.pixelSize: 10; color: Theme.colorDanger
-                           MouseArea { anchors.fill: parent; onClicked: matcherCtrl.removeGlyph(card.index) } }
+                           MouseArea { anchors.fill: parent; onClicked: App.matcherCtrl.removeGlyph(card.index) } }
                     Rectangle {
                         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: charField.top
                                   margins: 4; topMargin: 18 }
@@ -658,7 +659,7 @@ FocusScope {
                         horizontalAlignment: Text.AlignHCenter
                         maximumLength: 2
                         text: card.modelData.character
-                        onTextEdited: if (text !== card.modelData.character) matcherCtrl.updateGlyphCharacter(card.index, text)
+                        onTextEdited: if (text !== card.modelData.character) App.matcherCtrl.updateGlyphCharacter(card.index, text)
                     }
                 }
             }

@@ -2,31 +2,32 @@ import QtQuick
 import QtQuick.Controls
 import "../.."
 import "../../Components"
+import Kernova
 
 // Step 2 of the font matcher (controller step 3): the font sources to
 // search, the fingerprint index of the library, and the start of the search.
 FocusScope {
     id: step
     property var root: null
-    property bool searchOffline: matcherCtrl.searchOffline
-    property bool searchGoogleFonts: matcherCtrl.searchGoogleFonts
+    property bool searchOffline: App.matcherCtrl.searchOffline
+    property bool searchGoogleFonts: App.matcherCtrl.searchGoogleFonts
 
-    onSearchOfflineChanged: matcherCtrl.searchOffline = searchOffline
+    onSearchOfflineChanged: App.matcherCtrl.searchOffline = searchOffline
     // The controller may refuse (no web service): the view then follows it.
     onSearchGoogleFontsChanged: {
-        matcherCtrl.searchGoogleFonts = searchGoogleFonts
-        if (searchGoogleFonts !== matcherCtrl.searchGoogleFonts)
-            searchGoogleFonts = matcherCtrl.searchGoogleFonts
+        App.matcherCtrl.searchGoogleFonts = searchGoogleFonts
+        if (searchGoogleFonts !== App.matcherCtrl.searchGoogleFonts)
+            searchGoogleFonts = App.matcherCtrl.searchGoogleFonts
     }
-    onVisibleChanged: if (visible) { matcherCtrl.refreshIndexedCount(); matcherCtrl.refreshSearchSources() }
-    Component.onCompleted: { matcherCtrl.refreshIndexedCount(); matcherCtrl.refreshSearchSources() }
+    onVisibleChanged: if (visible) { App.matcherCtrl.refreshIndexedCount(); App.matcherCtrl.refreshSearchSources() }
+    Component.onCompleted: { App.matcherCtrl.refreshIndexedCount(); App.matcherCtrl.refreshSearchSources() }
     // The controller switches the Google source off when no web service
     // can be asked.
     Connections {
-        target: matcherCtrl
+        target: App.matcherCtrl
         function onSearchSourcesChanged() {
-            step.searchOffline = matcherCtrl.searchOffline
-            step.searchGoogleFonts = matcherCtrl.searchGoogleFonts
+            step.searchOffline = App.matcherCtrl.searchOffline
+            step.searchGoogleFonts = App.matcherCtrl.searchGoogleFonts
         }
     }
 
@@ -34,8 +35,8 @@ FocusScope {
 
     // A click on a source card: the last selected source stays on.
     function toggleSource(offline) {
-        if (!offline && !matcherCtrl.googleSourceAvailable) {
-            toast(matcherCtrl.googleSourceUnavailableReason, false)
+        if (!offline && !App.matcherCtrl.googleSourceAvailable) {
+            toast(App.matcherCtrl.googleSourceUnavailableReason, false)
             return
         }
         var on = offline ? searchOffline : searchGoogleFonts
@@ -56,14 +57,14 @@ FocusScope {
         return names.length > 0 ? "[" + names.join(" + ") + "]" : "[None]"
     }
     readonly property string summaryText: sourcesText + " • Matching: "
-        + (matcherCtrl.predictedWord.length > 0 ? matcherCtrl.predictedWord
-                                                 : Theme.counted(matcherCtrl.extractedGlyphs.length, "segmented glyph"))
+        + (App.matcherCtrl.predictedWord.length > 0 ? App.matcherCtrl.predictedWord
+                                                 : Theme.counted(App.matcherCtrl.extractedGlyphs.length, "segmented glyph"))
     function startSearch() {
         if (!searchOffline && !searchGoogleFonts) {
             toast("Please select at least one font source (Offline or Google Fonts)", false)
             return
         }
-        matcherCtrl.startMatching()
+        App.matcherCtrl.startMatching()
     }
 
     Rectangle { anchors.fill: parent; color: Theme.bgApp }
@@ -104,10 +105,10 @@ FocusScope {
                     objectName: "googleSource"
                     width: (parent.width - 14) / 2
                     title: "Google Fonts"; badge: "ONLINE"; icon: "cloud"
-                    detail: matcherCtrl.googleSourceAvailable
+                    detail: App.matcherCtrl.googleSourceAvailable
                             ? "Search 1,600+ cloud fonts (download on demand via FontCard)"
-                            : matcherCtrl.googleSourceUnavailableReason
-                    available: matcherCtrl.googleSourceAvailable
+                            : App.matcherCtrl.googleSourceUnavailableReason
+                    available: App.matcherCtrl.googleSourceAvailable
                     selected: step.searchGoogleFonts
                     onClicked: step.toggleSource(false)
                 }
@@ -117,20 +118,20 @@ FocusScope {
             Rectangle {
                 id: indexCard
                 objectName: "indexCard"
-                readonly property int indexedCount: matcherCtrl.totalIndexedFonts
-                readonly property string state3: matcherCtrl.isIndexing ? "indexing"
+                readonly property int indexedCount: App.matcherCtrl.totalIndexedFonts
+                readonly property string state3: App.matcherCtrl.isIndexing ? "indexing"
                                                   : indexedCount > 0 ? "ready" : "empty"
                 readonly property string title: state3 === "indexing"
-                    ? "Warp Speed Pre-Indexing: " + matcherCtrl.indexProgress + "%"
+                    ? "Warp Speed Pre-Indexing: " + App.matcherCtrl.indexProgress + "%"
                     : state3 === "ready" ? "Warp Speed Active (" + Theme.counted(indexedCount, "font") + " indexed)"
                                          : "Local Catalog Not Indexed Yet"
-                readonly property string detail: state3 === "indexing" ? matcherCtrl.indexStatusText
+                readonly property string detail: state3 === "indexing" ? App.matcherCtrl.indexStatusText
                     : state3 === "ready" ? "Pre-computed character fingerprints ready in memory for instant matching."
                                          : "Pre-index your catalog to search up to 50,000 fonts per second without disk lag."
                 readonly property string buttonText: state3 === "indexing" ? "Cancel"
                                                      : state3 === "ready" ? "Re-Index" : "Index Fonts Now"
                 width: parent.width
-                height: indexRow.implicitHeight + 28 + (matcherCtrl.isIndexing ? 12 : 0)
+                height: indexRow.implicitHeight + 28 + (App.matcherCtrl.isIndexing ? 12 : 0)
                 radius: Theme.radiusLg
                 color: Theme.bgSurface
                 border.color: state3 === "ready" ? Theme.colorSuccessBorder : Theme.borderColor
@@ -161,21 +162,21 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: indexCard.buttonText
                         onClicked: {
-                            if (matcherCtrl.isIndexing)
-                                matcherCtrl.cancelIndexing()
+                            if (App.matcherCtrl.isIndexing)
+                                App.matcherCtrl.cancelIndexing()
                             else
-                                matcherCtrl.startIndexing()
+                                App.matcherCtrl.startIndexing()
                         }
                     }
                 }
                 Rectangle {
-                    visible: matcherCtrl.isIndexing
+                    visible: App.matcherCtrl.isIndexing
                     anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 14 }
                     height: 4
                     radius: 2
                     color: Theme.bgSubtle
                     Rectangle {
-                        width: parent.width * Math.max(0, Math.min(100, matcherCtrl.indexProgress)) / 100
+                        width: parent.width * Math.max(0, Math.min(100, App.matcherCtrl.indexProgress)) / 100
                         height: parent.height
                         radius: 2
                         color: Theme.colorAccent
@@ -206,7 +207,7 @@ FocusScope {
                 ActionButton {
                     objectName: "backToCrop"
                     text: "Back to Image Crop"
-                    onClicked: matcherCtrl.currentStep = 1
+                    onClicked: App.matcherCtrl.currentStep = 1
                 }
                 ActionButton {
                     objectName: "startSearch"

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import ".."
 import "../.."
 import "../../Components"
+import Kernova
 
 // Step 3 of the font matcher (controller step 4): the run's progress, then
 // the ranked candidates beside a workspace where a candidate's text lies
@@ -12,8 +13,8 @@ FocusScope {
     property var root: null
 
     // ---- View state (lives as long as the view) ----
-    property string matchCustomText: matcherCtrl.predictedWord.length > 0 ? matcherCtrl.predictedWord : "ABC"
-    property real matchFontSize: matcherCtrl.sampleGlyphHeight > 12 ? matcherCtrl.sampleGlyphHeight : 52
+    property string matchCustomText: App.matcherCtrl.predictedWord.length > 0 ? App.matcherCtrl.predictedWord : "ABC"
+    property real matchFontSize: App.matcherCtrl.sampleGlyphHeight > 12 ? App.matcherCtrl.sampleGlyphHeight : 52
     property string activeLayer: "font"
     property bool showFullSourceImage: true
     property real imgLayerX: 0
@@ -27,21 +28,21 @@ FocusScope {
     property real fontLayerScale: 1.0
     property real fontLayerRotation: 0.0
     property real fontLayerOpacity: 0.70
-    property color fontLayerColor: Theme.overlayPalette[0]
+    property color fontLayerColor: String(Theme.overlayPalette[0])
     property bool fontLayerVisible: true
     property int candidateListFontSize: 48
     property real step4SidebarWidth: 490
 
-    readonly property var results: matcherCtrl.matchResults
+    readonly property var results: App.matcherCtrl.matchResults
     readonly property var current: {
-        var i = matcherCtrl.selectedResultIndex
+        var i = App.matcherCtrl.selectedResultIndex
         if (i >= 0 && i < results.length)
             return results[i]
         if (results.length > 0)
             return results[0]
-        return matcherCtrl.selectedResult
+        return App.matcherCtrl.selectedResult
     }
-    readonly property var currentBadge: matcherCtrl.licenseInfo(current.filePath || "", current.family || "",
+    readonly property var currentBadge: App.matcherCtrl.licenseInfo(current.filePath || "", current.family || "",
                                                                     current.isGoogle === true,
                                                                     current.licenseCategory || "")
     readonly property real sidebarWidth: Math.max(300, Math.min(step4SidebarWidth, width - 320))
@@ -102,7 +103,7 @@ FocusScope {
     function colorText(c) { return String(c).toUpperCase() }
 
     Keys.onPressed: function(event) {
-        if (matcherCtrl.isMatching)
+        if (App.matcherCtrl.isMatching)
             return
         var step10 = (event.modifiers & Qt.ShiftModifier) ? 10 : 1
         switch (event.key) {
@@ -125,17 +126,17 @@ FocusScope {
         id: progressView
         objectName: "progressView"
         anchors.fill: parent
-        visible: matcherCtrl.isMatching
+        visible: App.matcherCtrl.isMatching
         property var letters: {
             var out = []
-            var glyphs = matcherCtrl.extractedGlyphs
+            var glyphs = App.matcherCtrl.extractedGlyphs
             for (var i = 0; i < glyphs.length; ++i) {
                 var c = String(glyphs[i].character || "").trim()
                 if (c.length > 0)
                     out.push(c)
             }
             if (out.length === 0) {
-                var word = matcherCtrl.predictedWord
+                var word = App.matcherCtrl.predictedWord
                 for (var j = 0; j < word.length; ++j)
                     if (word[j].trim().length > 0)
                         out.push(word[j])
@@ -183,13 +184,13 @@ FocusScope {
             Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Analyzing Font Visual Signatures..."
                    font.family: Theme.fontUi; font.pixelSize: 18; font.weight: Font.Bold; color: Theme.textPrimary }
             Text { objectName: "matchStatus"; width: parent.width; horizontalAlignment: Text.AlignHCenter
-                   text: matcherCtrl.matchStatusText; font.family: Theme.fontUi; font.pixelSize: 12
+                   text: App.matcherCtrl.matchStatusText; font.family: Theme.fontUi; font.pixelSize: 12
                    color: Theme.textSecondary; elide: Text.ElideMiddle }
             Rectangle {
                 width: parent.width; height: 8; radius: 4; color: Theme.bgSubtle
                 Rectangle {
                     objectName: "matchProgressBar"
-                    width: parent.width * Math.max(0, Math.min(100, matcherCtrl.matchProgress)) / 100
+                    width: parent.width * Math.max(0, Math.min(100, App.matcherCtrl.matchProgress)) / 100
                     height: parent.height; radius: 4; color: Theme.colorAccent
                     Behavior on width { NumberAnimation { duration: 150 } }
                 }
@@ -198,7 +199,7 @@ FocusScope {
                 objectName: "cancelSearch"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Cancel Search"
-                onClicked: matcherCtrl.cancelMatching()
+                onClicked: App.matcherCtrl.cancelMatching()
             }
         }
     }
@@ -208,7 +209,7 @@ FocusScope {
         id: resultsView
         objectName: "resultsView"
         anchors.fill: parent
-        visible: !matcherCtrl.isMatching
+        visible: !App.matcherCtrl.isMatching
 
         // Toolbar.
         Rectangle {
@@ -262,15 +263,15 @@ FocusScope {
                     width: countText.implicitWidth + 16; height: 24; radius: Theme.radiusPill
                     color: Theme.colorAccentSubtle
                     Text { id: countText; objectName: "matchCount"; anchors.centerIn: parent
-                           text: matcherCtrl.totalResults + " Matches"; font.family: Theme.fontUi
+                           text: App.matcherCtrl.totalResults + " Matches"; font.family: Theme.fontUi
                            font.pixelSize: 11; font.weight: Font.DemiBold; color: Theme.colorAccentText }
                 }
             }
             Row {
                 anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                 spacing: 8
-                SmallButton { objectName: "adjustScope"; text: "Adjust Scope"; onClicked: matcherCtrl.currentStep = 3 }
-                SmallButton { objectName: "newImage"; text: "New Image"; onClicked: matcherCtrl.resetMatcher() }
+                SmallButton { objectName: "adjustScope"; text: "Adjust Scope"; onClicked: App.matcherCtrl.currentStep = 3 }
+                SmallButton { objectName: "newImage"; text: "New Image"; onClicked: App.matcherCtrl.resetMatcher() }
             }
         }
 
@@ -293,11 +294,11 @@ FocusScope {
                         width: parent.width - activeSwitch.width - 10
                         spacing: 2
                         Text { objectName: "inspectorScore"
-                               text: matcherCtrl.totalResults > 0 && !matcherCtrl.closeMatchFound
+                               text: App.matcherCtrl.totalResults > 0 && !App.matcherCtrl.closeMatchFound
                                      ? "No close match (" + (step.current.scoreFormatted || "0%") + ")"
                                      : (step.current.scoreFormatted || "0%") + " Match"
                                font.family: Theme.fontUi; font.pixelSize: 12; font.weight: Font.Bold
-                               color: matcherCtrl.totalResults > 0 && !matcherCtrl.closeMatchFound
+                               color: App.matcherCtrl.totalResults > 0 && !App.matcherCtrl.closeMatchFound
                                       ? Theme.textSecondary : Theme.colorAccent }
                         Text { objectName: "inspectorFamily"; width: parent.width; text: step.current.family || "Select Font"
                                font.family: Theme.fontUi; font.pixelSize: 18; font.weight: Font.Bold
@@ -315,7 +316,7 @@ FocusScope {
                         objectName: "inspectorActivation"
                         anchors.verticalCenter: parent.verticalCenter
                         checked: step.current.isActivated === true
-                        onToggled: function(state) { matcherCtrl.activateFont(matcherCtrl.selectedResultIndex) }
+                        onToggled: function(state) { App.matcherCtrl.activateFont(App.matcherCtrl.selectedResultIndex) }
                     }
                 }
                 Rectangle {
@@ -361,8 +362,8 @@ FocusScope {
                     formatBadge: modelData.format || ""
                     isActivated: modelData.isActivated === true
                     isFavorite: modelData.isFavorite === true
-                    isSelected: index === matcherCtrl.selectedResultIndex
-                    isComparing: index === matcherCtrl.selectedResultIndex
+                    isSelected: index === App.matcherCtrl.selectedResultIndex
+                    isComparing: index === App.matcherCtrl.selectedResultIndex
                     previewText: step.matchCustomText.length > 0 ? step.matchCustomText
                                  : (modelData.previewText ? modelData.previewText : (modelData.family || ""))
                     previewFontSize: step.candidateListFontSize
@@ -370,8 +371,8 @@ FocusScope {
                     lazyDelayMs: 0
                     isMatcherMode: true
                     // The card's pill calls the score a match: not when none is close.
-                    matchScore: matcherCtrl.closeMatchFound ? (modelData.scoreFormatted || "") : ""
-                    licenseInfo: matcherCtrl.licenseInfo(modelData.filePath || "", modelData.family || "",
+                    matchScore: App.matcherCtrl.closeMatchFound ? (modelData.scoreFormatted || "") : ""
+                    licenseInfo: App.matcherCtrl.licenseInfo(modelData.filePath || "", modelData.family || "",
                                                          modelData.isGoogle === true,
                                                          modelData.licenseCategory || "")
                     classificationName: modelData.category || ""
@@ -384,10 +385,10 @@ FocusScope {
                                   : (modelData.isGoogle === true ? "GOOGLE" : "LOCAL")
                     isDownloaded: modelData.isDownloaded !== undefined ? modelData.isDownloaded === true
                                   : modelData.isGoogle !== true
-                    onActivationToggled: matcherCtrl.activateFont(index)
-                    onFavoriteToggled: matcherCtrl.toggleFavorite(index)
-                    onCardClicked: function(modifiers) { matcherCtrl.selectedResultIndex = index }
-                    onRevealRequested: matcherCtrl.revealInExplorer(modelData.filePath || "")
+                    onActivationToggled: App.matcherCtrl.activateFont(index)
+                    onFavoriteToggled: App.matcherCtrl.toggleFavorite(index)
+                    onCardClicked: function(modifiers) { App.matcherCtrl.selectedResultIndex = index }
+                    onRevealRequested: App.matcherCtrl.revealInExplorer(modelData.filePath || "")
                 }
             }
         }
@@ -496,9 +497,9 @@ FocusScope {
                 readonly property real cy: height / 2
                 // The image's natural size fitted into the workspace less 24 pixels.
                 readonly property real naturalW: sampleImage.implicitWidth > 0 ? sampleImage.implicitWidth
-                                                 : (matcherCtrl.sourceImageWidth > 0 ? matcherCtrl.sourceImageWidth : 600)
+                                                 : (App.matcherCtrl.sourceImageWidth > 0 ? App.matcherCtrl.sourceImageWidth : 600)
                 readonly property real naturalH: sampleImage.implicitHeight > 0 ? sampleImage.implicitHeight
-                                                 : (matcherCtrl.sourceImageHeight > 0 ? matcherCtrl.sourceImageHeight : 400)
+                                                 : (App.matcherCtrl.sourceImageHeight > 0 ? App.matcherCtrl.sourceImageHeight : 400)
                 readonly property real fitScale: Math.min(Math.max(100, width - 24) / naturalW,
                                                           Math.max(60, height - 24) / naturalH)
                 readonly property real baseW: Math.max(40, naturalW * fitScale)
@@ -569,8 +570,8 @@ FocusScope {
                         anchors.fill: parent
                         fillMode: Image.PreserveAspectFit
                         smooth: true
-                        source: !step.showFullSourceImage && matcherCtrl.croppedImageDataUrl.length > 0
-                                ? matcherCtrl.croppedImageDataUrl : matcherCtrl.sourceImageDataUrl
+                        source: !step.showFullSourceImage && App.matcherCtrl.croppedImageDataUrl.length > 0
+                                ? App.matcherCtrl.croppedImageDataUrl : App.matcherCtrl.sourceImageDataUrl
                     }
                     LayerMover { layerName: "image" }
                 }

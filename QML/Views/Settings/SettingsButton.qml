@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "../.."
 import "../../Components"
+import Kernova
 
 // A button of the settings tabs: secondary by default, accent-filled when
 // primary, with an optional hover text.

@@ -1,5 +1,6 @@
 import QtQuick
 import "../.."
+import Kernova
 
 // A card of the settings tabs: a rounded surface with a thin border, an
 // optional bold title and its rows stacked inside 14-pixel margins.

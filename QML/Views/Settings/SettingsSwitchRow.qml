@@ -1,6 +1,7 @@
 import QtQuick
 import "../.."
 import "../../Components"
+import Kernova
 
 // A row of a settings card: a bold label on the left and a switch on the
 // right. The row does not change `checked` itself: the owner binds it to the

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import "../.."
 import "../../Components"
 import "../ThirdPartyNoticesData.js" as Notices
+import Kernova
 
 // The "About & Legal" tab: the program's version and purpose, the licences
 // folder, and the notices of the third-party software it links and ships.
@@ -60,7 +61,7 @@ Column {
                     objectName: "versionBadge"
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
-                    text: "v" + settingsCtrl.currentAppVersion
+                    text: "v" + App.settingsCtrl.currentAppVersion
                     font.family: Theme.fontUi
                     font.pixelSize: 10
                     font.weight: Font.Bold
@@ -164,7 +165,7 @@ Column {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: settingsCtrl.openUrl(modelData.url)
+                            onClicked: App.settingsCtrl.openUrl(modelData.url)
                         }
                     }
                 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "../.."
 import "../../Components"
+import Kernova
 
 // The "Appearance" tab, the theme builder: preset cards, the light/dark
 // pairing of the title bar's theme button, accent chips and the six colour
@@ -16,14 +17,16 @@ Column {
     property string qmlQuickLightName: ""
     property string qmlQuickDarkName: ""
 
+    // The two built-in presets' colours by name ("light", "dark").
+    readonly property var presets: Theme.presets
     // The two presets, for the pairing lists when the library lacks them.
-    readonly property var lightFallback: ({ name: Theme.presets.light.name, isBuiltIn: true, isDark: false,
-                                            canvas: Theme.presets.light.canvas, surface: Theme.presets.light.surface,
-                                            border: Theme.presets.light.border, accent: Theme.presets.light.accent,
+    readonly property var lightFallback: ({ name: tabAppearanceRoot.presets.light.name, isBuiltIn: true, isDark: false,
+                                            canvas: tabAppearanceRoot.presets.light.canvas, surface: tabAppearanceRoot.presets.light.surface,
+                                            border: tabAppearanceRoot.presets.light.border, accent: tabAppearanceRoot.presets.light.accent,
                                             jsonString: "" })
-    readonly property var darkFallback: ({ name: Theme.presets.dark.name, isBuiltIn: true, isDark: true,
-                                           canvas: Theme.presets.dark.canvas, surface: Theme.presets.dark.surface,
-                                           border: Theme.presets.dark.border, accent: Theme.presets.dark.accent,
+    readonly property var darkFallback: ({ name: tabAppearanceRoot.presets.dark.name, isBuiltIn: true, isDark: true,
+                                           canvas: tabAppearanceRoot.presets.dark.canvas, surface: tabAppearanceRoot.presets.dark.surface,
+                                           border: tabAppearanceRoot.presets.dark.border, accent: tabAppearanceRoot.presets.dark.accent,
                                            jsonString: "" })
     readonly property var accentChips: Theme.accentChoices
     readonly property var colorRoles: [
@@ -34,11 +37,11 @@ Column {
         { title: "Muted Text & Hints", description: "Subtitles, metadata, placeholders", role: "coreMuted" },
         { title: "Accent Highlights", description: "Active states, pills, focus rings", role: "coreAccent" }]
 
-    readonly property var themes: settingsCtrl.availableThemes
+    readonly property var themes: App.settingsCtrl.availableThemes
     readonly property var lightThemes: themeList(false)
     readonly property var darkThemes: themeList(true)
-    readonly property string pairedLightName: qmlQuickLightName || settingsCtrl.quickLightName || "Light Minimalist"
-    readonly property string pairedDarkName: qmlQuickDarkName || settingsCtrl.quickDarkName || "Dark Graphite"
+    readonly property string pairedLightName: qmlQuickLightName || App.settingsCtrl.quickLightName || "Light Minimalist"
+    readonly property string pairedDarkName: qmlQuickDarkName || App.settingsCtrl.quickDarkName || "Dark Graphite"
 
     width: parent ? parent.width : 900
     spacing: 16
@@ -89,7 +92,7 @@ Column {
     function pairingSwatch(dark) {
         var name = dark ? pairedDarkName : pairedLightName
         var fixed = dark ? "dark graphite" : "light minimalist"
-        var plain = dark ? Theme.presets.dark.canvas : Theme.presets.light.canvas
+        var plain = dark ? tabAppearanceRoot.presets.dark.canvas : tabAppearanceRoot.presets.light.canvas
         if (name.toLowerCase() === fixed)
             return plain
         var list = dark ? darkThemes : lightThemes
@@ -103,20 +106,20 @@ Column {
         var json = entry.jsonString ? entry.jsonString : ""
         if (dark) {
             qmlQuickDarkName = entry.name
-            settingsCtrl.setQuickDarkTheme(entry.name, json)
+            App.settingsCtrl.setQuickDarkTheme(entry.name, json)
             toast("Default nighttime theme set to " + entry.name)
         } else {
             qmlQuickLightName = entry.name
-            settingsCtrl.setQuickLightTheme(entry.name, json)
+            App.settingsCtrl.setQuickLightTheme(entry.name, json)
             toast("Default daytime theme set to " + entry.name)
         }
     }
     function saveCustom() {
-        settingsCtrl.saveThemePreference("custom", Theme.exportToJson())
+        App.settingsCtrl.saveThemePreference("custom", Theme.exportToJson())
     }
     function choosePreset(mode) {
         Theme.setPreset(mode)
-        settingsCtrl.saveThemePreference(mode, "")
+        App.settingsCtrl.saveThemePreference(mode, "")
         clearSpecimenColours()
         toast(mode === "dark" ? "Switched to Dark Graphite theme" : "Switched to Light Minimalist theme")
     }
@@ -190,15 +193,15 @@ Column {
         return true
     }
     function pickRoleColor(role) {
-        var picked = settingsCtrl.pickColor(roleHex(role.role))
+        var picked = App.settingsCtrl.pickColor(roleHex(role.role))
         if (picked.length > 0)
             applyRoleColor(role, picked)
     }
     function importTheme() {
-        var path = settingsCtrl.pickThemeImportPath()
+        var path = App.settingsCtrl.pickThemeImportPath()
         if (path.length === 0)
             return
-        var text = settingsCtrl.importAndSaveTheme(path)
+        var text = App.settingsCtrl.importAndSaveTheme(path)
         if (text.length === 0) {
             toast("Failed to import theme JSON file", "error")
             return
@@ -214,7 +217,7 @@ Column {
     }
     function resetToDefault() {
         Theme.setPreset("light")
-        settingsCtrl.saveThemePreference("light", "")
+        App.settingsCtrl.saveThemePreference("light", "")
         selectedThemeName = "Light Minimalist"
         toast("Theme reset to Light Minimalist default")
     }
@@ -222,13 +225,13 @@ Column {
         selectedThemeName = entry.name
         if (!entry.jsonString || !Theme.loadFromJson(entry.jsonString))
             return false
-        settingsCtrl.saveThemePreference("custom", entry.jsonString)
+        App.settingsCtrl.saveThemePreference("custom", entry.jsonString)
         toast("Applied theme: " + entry.name)
         return true
     }
     function deleteEntry(entry) {
         var wasSelected = selectedThemeName === entry.name
-        if (settingsCtrl.deleteCustomTheme(entry.filePath) && wasSelected)
+        if (App.settingsCtrl.deleteCustomTheme(entry.filePath) && wasSelected)
             selectedThemeName = Theme.themeName ? Theme.themeName : "Light Minimalist"
     }
     function isActiveEntry(entry) {
@@ -249,7 +252,7 @@ Column {
             toast("Please enter a theme name", "error")
             return
         }
-        if (settingsCtrl.saveCurrentThemePreset(name, Theme.exportToJson(name, ""))) {
+        if (App.settingsCtrl.saveCurrentThemePreset(name, Theme.exportToJson(name, ""))) {
             saveDialog.close()
             selectedThemeName = name
             toast("Saved theme '" + name + "' to library")
@@ -280,18 +283,18 @@ Column {
             objectName: "presetLight"
             title: "Light Minimalist"
             mode: "light"
-            canvasColor: Theme.presets.light.canvas; borderTint: Theme.presets.light.border
-            surfaceColor: Theme.presets.light.surface; textColor: Theme.presets.light.text
-            mutedColor: Theme.presets.light.muted; accentColor: Theme.presets.light.accent
+            canvasColor: tabAppearanceRoot.presets.light.canvas; borderTint: tabAppearanceRoot.presets.light.border
+            surfaceColor: tabAppearanceRoot.presets.light.surface; textColor: tabAppearanceRoot.presets.light.text
+            mutedColor: tabAppearanceRoot.presets.light.muted; accentColor: tabAppearanceRoot.presets.light.accent
             onChosen: tabAppearanceRoot.choosePreset("light")
         }
         PresetCard {
             objectName: "presetDark"
             title: "Dark Graphite"
             mode: "dark"
-            canvasColor: Theme.presets.dark.canvas; borderTint: Theme.presets.dark.border
-            surfaceColor: Theme.presets.dark.surface; textColor: Theme.presets.dark.text
-            mutedColor: Theme.presets.dark.muted; accentColor: Theme.presets.dark.accent
+            canvasColor: tabAppearanceRoot.presets.dark.canvas; borderTint: tabAppearanceRoot.presets.dark.border
+            surfaceColor: tabAppearanceRoot.presets.dark.surface; textColor: tabAppearanceRoot.presets.dark.text
+            mutedColor: tabAppearanceRoot.presets.dark.muted; accentColor: tabAppearanceRoot.presets.dark.accent
             onChosen: tabAppearanceRoot.choosePreset("dark")
         }
         PresetCard {
@@ -509,8 +512,8 @@ Column {
             id: libraryButtons
             anchors.right: parent.right
             spacing: 8
-            SettingsButton { label: "Open Folder"; onClicked: settingsCtrl.openThemesFolder() }
-            SettingsButton { objectName: "refreshThemesButton"; label: "Refresh"; onClicked: settingsCtrl.refreshThemes() }
+            SettingsButton { label: "Open Folder"; onClicked: App.settingsCtrl.openThemesFolder() }
+            SettingsButton { objectName: "refreshThemesButton"; label: "Refresh"; onClicked: App.settingsCtrl.refreshThemes() }
         }
     }
     Rectangle { width: parent.width; height: 1; color: Theme.borderColor }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "../.."
 import "../../Components"
+import Kernova
 
 // The "Host Connectors" tab: whether the loopback bridge for the connector
 // plug-ins runs, and the design applications found on this machine with
@@ -14,7 +15,7 @@ Column {
     property var modalRoot: null
     // The types whose connector is a plug-in file put into a folder.
     readonly property var pluginTypes: ["ai", "ps", "id", "ae", "corel"]
-    readonly property var hostApps: hostConnectorCtrl.installedHostApps
+    readonly property var hostApps: App.hostConnectorCtrl.installedHostApps
 
     width: parent ? parent.width : 900
     spacing: 16
@@ -36,9 +37,9 @@ Column {
             id: rescanButton
             objectName: "rescanButton"
             anchors.right: parent.right
-            label: hostConnectorCtrl.isScanningHosts ? "Scanning Apps..." : "Rescan Applications"
-            enabled: !hostConnectorCtrl.isScanningHosts
-            onClicked: hostConnectorCtrl.scanInstalledHosts()
+            label: App.hostConnectorCtrl.isScanningHosts ? "Scanning Apps..." : "Rescan Applications"
+            enabled: !App.hostConnectorCtrl.isScanningHosts
+            onClicked: App.hostConnectorCtrl.scanInstalledHosts()
         }
     }
 
@@ -62,12 +63,12 @@ Column {
                 Text {
                     textFormat: Text.PlainText
                     objectName: "bridgeStatusText"
-                    text: settingsCtrl.isIpcRunning
-                          ? "Active · " + settingsCtrl.connectedClients + " Application(s) Connected"
+                    text: App.settingsCtrl.isIpcRunning
+                          ? "Active · " + App.settingsCtrl.connectedClients + " Application(s) Connected"
                           : "Inactive"
                     font.family: Theme.fontUi
                     font.pixelSize: 12
-                    color: settingsCtrl.isIpcRunning ? Theme.colorSuccess : Theme.colorDanger
+                    color: App.settingsCtrl.isIpcRunning ? Theme.colorSuccess : Theme.colorDanger
                 }
             }
             Row {
@@ -78,12 +79,12 @@ Column {
                 SettingsButton {
                     objectName: "checkStatusButton"
                     label: "Check Status"
-                    onClicked: settingsCtrl.testPing()
+                    onClicked: App.settingsCtrl.testPing()
                 }
                 SettingsButton {
                     objectName: "restartBridgeButton"
                     label: "Restart"
-                    onClicked: settingsCtrl.restartIpcServer()
+                    onClicked: App.settingsCtrl.restartIpcServer()
                 }
             }
         }
@@ -107,7 +108,7 @@ Column {
         visible: tabConnectorsRoot.hostApps.length === 0
         width: parent.width
         wrapMode: Text.WordWrap
-        text: hostConnectorCtrl.hostSearchHint
+        text: App.hostConnectorCtrl.hostSearchHint
         font.family: Theme.fontUi
         font.pixelSize: 12
         lineHeight: 1.3
@@ -143,10 +144,10 @@ Column {
                     readonly property bool isInstalled: modelData.isInstalled === true
                     readonly property bool isConnected: modelData.isConnected === true
                     readonly property bool isPluginType: tabConnectorsRoot.pluginTypes.indexOf(appType) >= 0
-                    readonly property bool installing: hostConnectorCtrl.isInstallingPlugin
-                                                       && hostConnectorCtrl.installingHostKey === appType + "_" + version
+                    readonly property bool installing: App.hostConnectorCtrl.isInstallingPlugin
+                                                       && App.hostConnectorCtrl.installingHostKey === appType + "_" + version
                     readonly property bool drawvaneUp: appType === "drawvane"
-                                                       && (isConnected || hostConnectorCtrl.drawvaneRunning)
+                                                       && (isConnected || App.hostConnectorCtrl.drawvaneRunning)
                     // Removal asks first, in the row itself.
                     property bool confirmingRemoval: false
                     objectName: "hostRow_" + appType + "_" + version
@@ -183,8 +184,8 @@ Column {
                         KernovaSwitch {
                             objectName: "autoActivateSwitch"
                             anchors.verticalCenter: parent.verticalCenter
-                            Component.onCompleted: checked = hostConnectorCtrl.isAutoActivateEnabled(hostRow.appType)
-                            onToggled: newState => hostConnectorCtrl.setAutoActivateEnabled(hostRow.appType, newState)
+                            Component.onCompleted: checked = App.hostConnectorCtrl.isAutoActivateEnabled(hostRow.appType)
+                            onToggled: newState => App.hostConnectorCtrl.setAutoActivateEnabled(hostRow.appType, newState)
                         }
                     }
 
@@ -223,7 +224,7 @@ Column {
                             onClicked: {
                                 hostRow.confirmingRemoval = false
                                 if (!hostRow.installing)
-                                    hostConnectorCtrl.uninstallConnector(hostRow.appType, hostRow.version, hostRow.pluginDir)
+                                    App.hostConnectorCtrl.uninstallConnector(hostRow.appType, hostRow.version, hostRow.pluginDir)
                             }
                         }
                     }
@@ -243,7 +244,7 @@ Column {
                             opacity: hostRow.installing ? 0.6 : 1
                             onClicked: {
                                 if (!hostRow.installing)
-                                    hostConnectorCtrl.installConnector(hostRow.appType, hostRow.version, hostRow.pluginDir)
+                                    App.hostConnectorCtrl.installConnector(hostRow.appType, hostRow.version, hostRow.pluginDir)
                             }
                             // While this row installs, clicks stop here.
                             MouseArea {
@@ -271,7 +272,7 @@ Column {
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: hostConnectorCtrl.openPluginFolder(hostRow.pluginDir)
+                                onClicked: App.hostConnectorCtrl.openPluginFolder(hostRow.pluginDir)
                             }
                             KernovaToolTip {
                                 shown: folderArea.containsMouse
@@ -315,14 +316,14 @@ Column {
                             objectName: "inspectButton"
                             visible: hostRow.appType === "affinity" || hostRow.drawvaneUp
                             label: "Inspect Fonts"
-                            onClicked: hostConnectorCtrl.requestInspectMissingFonts()
+                            onClicked: App.hostConnectorCtrl.requestInspectMissingFonts()
                         }
 
                         SettingsButton {
                             objectName: "openDrawvaneButton"
                             visible: hostRow.appType === "drawvane" && !hostRow.drawvaneUp
                             label: "Open Drawvane"
-                            onClicked: hostConnectorCtrl.launchDrawvane()
+                            onClicked: App.hostConnectorCtrl.launchDrawvane()
                         }
                     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "../.."
 import "../../Components"
+import Kernova
 
 // The "General" tab: start-up and tray behaviour, the default timer of
 // quick activations, how missing document fonts are announced, and the way
@@ -45,22 +46,22 @@ Column {
         SettingsSwitchRow {
             objectName: "launchAtLoginRow"
             label: "Launch at Login in System Tray"
-            checked: settingsCtrl.windowsStartupHelper
-            onToggled: function(on) { settingsCtrl.setWindowsStartupHelper(on) }
+            checked: App.settingsCtrl.windowsStartupHelper
+            onToggled: function(on) { App.settingsCtrl.setWindowsStartupHelper(on) }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
         SettingsSwitchRow {
             objectName: "closeToTrayRow"
             label: "Close to System Tray"
-            checked: settingsCtrl.closeToTray
-            onToggled: function(on) { settingsCtrl.setCloseToTray(on) }
+            checked: App.settingsCtrl.closeToTray
+            onToggled: function(on) { App.settingsCtrl.setCloseToTray(on) }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
         SettingsSwitchRow {
             objectName: "greetingRow"
             label: "Show Sidebar Greeting & Profile"
-            checked: settingsCtrl.showSidebarGreeting
-            onToggled: function(on) { settingsCtrl.showSidebarGreeting = on }
+            checked: App.settingsCtrl.showSidebarGreeting
+            onToggled: function(on) { App.settingsCtrl.showSidebarGreeting = on }
         }
     }
 
@@ -73,7 +74,7 @@ Column {
                 delegate: Rectangle {
                     required property var modelData
                     required property int index
-                    readonly property bool selected: settingsCtrl.defaultDuration === modelData.value
+                    readonly property bool selected: App.settingsCtrl.defaultDuration === modelData.value
                     objectName: "durationButton" + index
                     width: 120
                     height: 32
@@ -95,7 +96,7 @@ Column {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: settingsCtrl.setDefaultDuration(modelData.value)
+                        onClicked: App.settingsCtrl.setDefaultDuration(modelData.value)
                     }
                 }
             }
@@ -109,7 +110,7 @@ Column {
             delegate: Item {
                 required property var modelData
                 required property int index
-                readonly property bool selected: settingsCtrl.missingFontNotificationMode === modelData.value
+                readonly property bool selected: App.settingsCtrl.missingFontNotificationMode === modelData.value
                 objectName: "notificationRow" + index
                 width: parent ? parent.width : 400
                 height: 36
@@ -144,7 +145,7 @@ Column {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: settingsCtrl.setMissingFontNotificationMode(modelData.value)
+                    onClicked: App.settingsCtrl.setMissingFontNotificationMode(modelData.value)
                 }
             }
         }

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import "../.."
 import "../../Components"
+import Kernova
 
 // The "Library & Sources" tab: the watched folders, the system font rescan
 // and the style classification of the library.
 Column {
     id: tabLibraryRoot
-    property var catalog: catalogModel
-    property var settings: settingsCtrl
+    property var catalog: App.catalogModel
+    property var settings: App.settingsCtrl
     // Where toasts go: the main window.
     property var toastSink: rootWindow
     property bool classifyEntireLibrary: false

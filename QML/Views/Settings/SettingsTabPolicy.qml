@@ -1,5 +1,6 @@
 import QtQuick
 import "../.."
+import Kernova
 
 // The "Font Activation" tab: what happens to activated fonts when the
 // program starts and closes, and whether fonts missing from an open document
@@ -25,22 +26,22 @@ Column {
         SettingsSwitchRow {
             objectName: "persistentRestoreRow"
             label: "Restore Active Fonts on Startup"
-            checked: settingsCtrl.persistentRestore
-            onToggled: function(on) { settingsCtrl.setPersistentRestore(on) }
+            checked: App.settingsCtrl.persistentRestore
+            onToggled: function(on) { App.settingsCtrl.setPersistentRestore(on) }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
         SettingsSwitchRow {
             objectName: "keepInstalledRow"
             label: "Keep Installed Fonts when Closed"
-            checked: !settingsCtrl.deactivateOnExit
-            onToggled: function(on) { settingsCtrl.setDeactivateOnExit(!on) }
+            checked: !App.settingsCtrl.deactivateOnExit
+            onToggled: function(on) { App.settingsCtrl.setDeactivateOnExit(!on) }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
         SettingsSwitchRow {
             objectName: "autoActivateDocRow"
             label: "Auto-Activate Missing Document Fonts"
-            checked: settingsCtrl.autoActivateDocFonts
-            onToggled: function(on) { settingsCtrl.autoActivateDocFonts = on }
+            checked: App.settingsCtrl.autoActivateDocFonts
+            onToggled: function(on) { App.settingsCtrl.autoActivateDocFonts = on }
         }
     }
 }

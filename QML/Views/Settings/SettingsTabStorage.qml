@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "../.."
 import "../../Components"
+import Kernova
 
 // The "Storage & Engine" tab: what the library costs on disk, and the
 // maintenance that compacts, snapshots, moves or resets it and clears its
@@ -14,39 +15,39 @@ Column {
     property bool confirmingReset: false
     // The width of the warm-up bar: the share done, or 15 % while the total
     // is not known yet.
-    readonly property real warmupFraction: settingsCtrl.warmupTotal > 0
-        ? Math.min(settingsCtrl.warmupCurrent, settingsCtrl.warmupTotal) / settingsCtrl.warmupTotal : 0.15
+    readonly property real warmupFraction: App.settingsCtrl.warmupTotal > 0
+        ? Math.min(App.settingsCtrl.warmupCurrent, App.settingsCtrl.warmupTotal) / App.settingsCtrl.warmupTotal : 0.15
 
     width: parent ? parent.width : 900
     spacing: 16
 
     function optimize() {
-        settingsCtrl.optimizeLibrary()
+        App.settingsCtrl.optimizeLibrary()
     }
     function rebuildPreviews() {
-        settingsCtrl.rebuildSpecimenCache()
+        App.settingsCtrl.rebuildSpecimenCache()
     }
     function rescanSystemFonts() {
-        catalogModel.scanSystemFonts()
-        settingsCtrl.triggerToast("Scanning system fonts...")
+        App.catalogModel.scanSystemFonts()
+        App.settingsCtrl.triggerToast("Scanning system fonts...")
     }
     function reloadGoogleFonts() {
-        catalogModel.reloadGoogleFonts()
-        settingsCtrl.triggerToast("Reloaded Google Fonts catalog.")
+        App.catalogModel.reloadGoogleFonts()
+        App.settingsCtrl.triggerToast("Reloaded Google Fonts catalog.")
     }
     // Starts the offline download of every Google family, or cancels the
     // one running.
     function toggleOfflineDownload() {
-        if (catalogModel.isBatchDownloadingGoogle) {
-            catalogModel.cancelBatchGoogleFontsDownload()
+        if (App.catalogModel.isBatchDownloadingGoogle) {
+            App.catalogModel.cancelBatchGoogleFontsDownload()
             return
         }
-        catalogModel.startBatchGoogleFontsDownload()
-        settingsCtrl.triggerToast("Started offline Google Fonts package download...")
+        App.catalogModel.startBatchGoogleFontsDownload()
+        App.settingsCtrl.triggerToast("Started offline Google Fonts package download...")
     }
     function confirmReset() {
         confirmingReset = false
-        settingsCtrl.resetDatabase()
+        App.settingsCtrl.resetDatabase()
     }
 
     Text {
@@ -65,16 +66,16 @@ Column {
             width: parent.width
             spacing: 10
             readonly property real tileWidth: (width - 30) / 4
-            Tile { caption: "FONTS"; value: Number(settingsCtrl.dbTotalFonts).toLocaleString(Qt.locale(), "f", 0); note: "In your library"; accent: false }
-            Tile { objectName: "libraryDataTile"; caption: "LIBRARY DATA"; value: settingsCtrl.dbFileSize; note: "Whole catalogue database" }
-            Tile { caption: "PREVIEW CACHE"; value: settingsCtrl.diskSpecimenCacheSize; note: "Sample previews" }
-            Tile { caption: "GOOGLE FONTS"; value: settingsCtrl.googleFontsCacheSize; note: settingsCtrl.googleFontsCacheCount + " downloaded" }
+            Tile { caption: "FONTS"; value: Number(App.settingsCtrl.dbTotalFonts).toLocaleString(Qt.locale(), "f", 0); note: "In your library"; accent: false }
+            Tile { objectName: "libraryDataTile"; caption: "LIBRARY DATA"; value: App.settingsCtrl.dbFileSize; note: "Whole catalogue database" }
+            Tile { caption: "PREVIEW CACHE"; value: App.settingsCtrl.diskSpecimenCacheSize; note: "Sample previews" }
+            Tile { caption: "GOOGLE FONTS"; value: App.settingsCtrl.googleFontsCacheSize; note: App.settingsCtrl.googleFontsCacheCount + " downloaded" }
         }
-        Note { text: "Health: " + settingsCtrl.dbHealthStatus + " · Journal: " + settingsCtrl.dbJournalMode + " · Reports: " + settingsCtrl.dbTotalReports }
+        Note { text: "Health: " + App.settingsCtrl.dbHealthStatus + " · Journal: " + App.settingsCtrl.dbJournalMode + " · Reports: " + App.settingsCtrl.dbTotalReports }
         SettingsButton {
             objectName: "refreshStatsButton"
             label: "Refresh"
-            onClicked: settingsCtrl.refreshDatabaseStats()
+            onClicked: App.settingsCtrl.refreshDatabaseStats()
         }
     }
 
@@ -85,7 +86,7 @@ Column {
         width: parent.width
         height: 40
         radius: 8
-        visible: settingsCtrl.maintenanceBusy
+        visible: App.settingsCtrl.maintenanceBusy
         color: Theme.bgSubtle
         border.color: Theme.borderColor
         BusyIndicator {
@@ -105,7 +106,7 @@ Column {
             anchors.right: parent.right
             anchors.rightMargin: 12
             elide: Text.ElideRight
-            text: settingsCtrl.maintenanceStatusText
+            text: App.settingsCtrl.maintenanceStatusText
             font.family: Theme.fontUi
             font.pixelSize: 12
             color: Theme.textPrimary
@@ -117,11 +118,11 @@ Column {
         title: "Data Location"
         Rectangle {
             objectName: "locationBadge"
-            readonly property string label: settingsCtrl.isCustomDatabaseLocation ? "CUSTOM" : "DEFAULT"
+            readonly property string label: App.settingsCtrl.isCustomDatabaseLocation ? "CUSTOM" : "DEFAULT"
             width: badgeText.implicitWidth + 12
             height: 18
             radius: 4
-            color: settingsCtrl.isCustomDatabaseLocation ? Theme.colorWarningBg : Theme.bgSubtle
+            color: App.settingsCtrl.isCustomDatabaseLocation ? Theme.colorWarningBg : Theme.bgSubtle
             Text {
                 id: badgeText
                 textFormat: Text.PlainText
@@ -130,7 +131,7 @@ Column {
                 font.family: Theme.fontUi
                 font.pixelSize: 10
                 font.weight: Font.Bold
-                color: settingsCtrl.isCustomDatabaseLocation ? Theme.colorWarning : Theme.textMuted
+                color: App.settingsCtrl.isCustomDatabaseLocation ? Theme.colorWarning : Theme.textMuted
             }
         }
         Rectangle {
@@ -147,7 +148,7 @@ Column {
                 anchors.rightMargin: 10
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideMiddle
-                text: settingsCtrl.databaseDirectory
+                text: App.settingsCtrl.databaseDirectory
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 color: Theme.textPrimary
@@ -158,25 +159,25 @@ Column {
             SettingsButton {
                 objectName: "moveLibraryButton"
                 label: "Change Location..."
-                enabled: !settingsCtrl.maintenanceBusy
-                onClicked: settingsCtrl.pickCustomDatabaseDirectory()
+                enabled: !App.settingsCtrl.maintenanceBusy
+                onClicked: App.settingsCtrl.pickCustomDatabaseDirectory()
             }
             SettingsButton {
                 objectName: "resetLocationButton"
                 label: "Reset to Default"
-                visible: settingsCtrl.isCustomDatabaseLocation
-                enabled: !settingsCtrl.maintenanceBusy
-                onClicked: settingsCtrl.resetDatabaseDirectoryToDefault()
+                visible: App.settingsCtrl.isCustomDatabaseLocation
+                enabled: !App.settingsCtrl.maintenanceBusy
+                onClicked: App.settingsCtrl.resetDatabaseDirectoryToDefault()
             }
         }
         // Below the buttons, so they stay where they were.
         Text {
             objectName: "previousCopyNote"
-            visible: settingsCtrl.previousStorageFolder.length > 0
+            visible: App.settingsCtrl.previousStorageFolder.length > 0
             width: parent.width
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
-            text: "The previous copy of the library stays in " + settingsCtrl.previousStorageFolder
+            text: "The previous copy of the library stays in " + App.settingsCtrl.previousStorageFolder
                   + " until you remove it."
             font.family: Theme.fontUi
             font.pixelSize: 11
@@ -193,19 +194,19 @@ Column {
                 objectName: "optimizeButton"
                 label: "Optimize Library"
                 primary: true
-                enabled: !settingsCtrl.maintenanceBusy
+                enabled: !App.settingsCtrl.maintenanceBusy
                 onClicked: tabStorageRoot.optimize()
             }
             SettingsButton {
                 objectName: "rebuildPreviewsButton"
-                label: settingsCtrl.isWarmingUp ? "Caching Previews..." : "Rebuild Previews"
-                enabled: !settingsCtrl.isWarmingUp
+                label: App.settingsCtrl.isWarmingUp ? "Caching Previews..." : "Rebuild Previews"
+                enabled: !App.settingsCtrl.isWarmingUp
                 onClicked: tabStorageRoot.rebuildPreviews()
             }
             SettingsButton {
                 objectName: "clearPreviewsButton"
                 label: "Clear Previews"
-                onClicked: settingsCtrl.clearDiskSpecimenCache()
+                onClicked: App.settingsCtrl.clearDiskSpecimenCache()
             }
         }
         Rectangle {
@@ -214,7 +215,7 @@ Column {
             width: parent.width
             height: 36
             radius: 6
-            visible: settingsCtrl.isWarmingUp
+            visible: App.settingsCtrl.isWarmingUp
             color: Theme.bgSubtle
             clip: true
             Rectangle {
@@ -229,7 +230,7 @@ Column {
                 textFormat: Text.PlainText
                 x: 26
                 anchors.verticalCenter: parent.verticalCenter
-                text: settingsCtrl.warmupStatusText.length > 0 ? settingsCtrl.warmupStatusText
+                text: App.settingsCtrl.warmupStatusText.length > 0 ? App.settingsCtrl.warmupStatusText
                                                                : "Caching previews in background..."
                 font.family: Theme.fontUi
                 font.pixelSize: 11
@@ -247,12 +248,12 @@ Column {
 
     // --- Google Fonts downloads
     SettingsCard {
-        title: "Google Fonts (" + settingsCtrl.googleFontsCacheCount + " downloaded fonts · " + settingsCtrl.googleFontsCacheSize + ")"
+        title: "Google Fonts (" + App.settingsCtrl.googleFontsCacheCount + " downloaded fonts · " + App.settingsCtrl.googleFontsCacheSize + ")"
         SettingsSwitchRow {
             objectName: "enableGoogleRow"
             label: "Enable Google Fonts"
-            checked: settingsCtrl.enableGoogleFonts
-            onToggled: function(on) { settingsCtrl.enableGoogleFonts = on }
+            checked: App.settingsCtrl.enableGoogleFonts
+            onToggled: function(on) { App.settingsCtrl.enableGoogleFonts = on }
         }
         Item {
             width: parent.width
@@ -271,14 +272,14 @@ Column {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 label: "Clear Cache"
-                onClicked: settingsCtrl.clearGoogleFontsCache()
+                onClicked: App.settingsCtrl.clearGoogleFontsCache()
             }
         }
         SettingsSwitchRow {
             objectName: "autoClearRow"
             label: "Clear Google Fonts on exit"
-            checked: settingsCtrl.autoClearGoogleCacheOnExit
-            onToggled: function(on) { settingsCtrl.autoClearGoogleCacheOnExit = on }
+            checked: App.settingsCtrl.autoClearGoogleCacheOnExit
+            onToggled: function(on) { App.settingsCtrl.autoClearGoogleCacheOnExit = on }
         }
     }
 
@@ -291,12 +292,12 @@ Column {
             SettingsButton {
                 objectName: "createSnapshotButton"
                 label: "Create Snapshot"
-                onClicked: settingsCtrl.createSnapshotBackup()
+                onClicked: App.settingsCtrl.createSnapshotBackup()
             }
             SettingsButton {
                 objectName: "restoreSnapshotButton"
                 label: "Restore Snapshot..."
-                onClicked: settingsCtrl.restoreSnapshotBackup()
+                onClicked: App.settingsCtrl.restoreSnapshotBackup()
             }
         }
     }
@@ -336,7 +337,7 @@ Column {
             Rectangle {
                 id: offlineButton
                 objectName: "offlineDownloadButton"
-                readonly property bool downloading: catalogModel.isBatchDownloadingGoogle
+                readonly property bool downloading: App.catalogModel.isBatchDownloadingGoogle
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 180
@@ -368,7 +369,7 @@ Column {
             objectName: "offlineProgress"
             width: parent.width
             spacing: 4
-            visible: catalogModel.isBatchDownloadingGoogle
+            visible: App.catalogModel.isBatchDownloadingGoogle
             Rectangle {
                 width: parent.width
                 height: 5
@@ -378,11 +379,11 @@ Column {
                     objectName: "offlineProgressBar"
                     height: parent.height
                     radius: 2.5
-                    width: parent.width * Math.max(0, Math.min(1, catalogModel.batchDownloadGoogleProgress))
+                    width: parent.width * Math.max(0, Math.min(1, App.catalogModel.batchDownloadGoogleProgress))
                     color: Theme.colorAccent
                 }
             }
-            Note { text: catalogModel.batchDownloadGoogleStatusText }
+            Note { text: App.catalogModel.batchDownloadGoogleStatusText }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.colorDanger }
         Note {
@@ -393,7 +394,7 @@ Column {
             objectName: "resetLibraryButton"
             label: "Reset Library..."
             visible: !tabStorageRoot.confirmingReset
-            enabled: !settingsCtrl.maintenanceBusy
+            enabled: !App.settingsCtrl.maintenanceBusy
             onClicked: tabStorageRoot.confirmingReset = true
         }
         Column {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import "../.."
 import "../../Components"
+import Kernova
 
 // The "Sync & Backup" tab: the cloud library (switch, status, push, the
 // snapshots to inspect), and the portable backup file with the fonts a
@@ -10,7 +11,7 @@ Column {
     id: tabSyncRoot
     objectName: "tabSyncBackupRoot"
     // The settings controller (tests give their own).
-    property var controller: settingsCtrl
+    property var controller: App.settingsCtrl
     property var modalRoot: null
 
     readonly property bool syncOn: controller.isCloudSyncEnabled

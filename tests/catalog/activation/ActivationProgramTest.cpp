@@ -49,10 +49,10 @@ Window {
         try { xhr.send() } catch (e) { return false }
         return xhr.responseText.length > 0
     }
-    function familyRow() { return catalogModel.findFontByFamily(family) }
+    function familyRow() { return App.catalogModel.findFontByFamily(family) }
 
     Connections {
-        target: catalogModel
+        target: App.catalogModel
         function onFontActivationChanged(path, on, id) {
             console.log("HARNESS activation " + (on ? "on" : "off") + " " + path)
         }
@@ -65,25 +65,25 @@ Window {
         onTriggered: harness.advance()
     }
     function advance() {
-        if (stage === 0 && catalogModel.isStartupComplete && catalogModel.rowCount() > 0) {
+        if (stage === 0 && App.catalogModel.isStartupComplete && App.catalogModel.rowCount() > 0) {
             stage = 1
             console.log("HARNESS toggle " + family + " at row " + familyRow())
-            catalogModel.toggleActivation(familyRow())
+            App.catalogModel.toggleActivation(familyRow())
         } else if (stage === 1 && given("again")) {
             stage = 2
-            catalogModel.toggleActivation(familyRow())
+            App.catalogModel.toggleActivation(familyRow())
         } else if (stage === 2 && given("timed")) {
             stage = 3
-            catalogModel.activateTimed(familyRow(), "custom", 60)
+            App.catalogModel.activateTimed(familyRow(), "custom", 60)
             console.log("HARNESS timed for 60 s")
         } else if (stage === 3 && given("batch")) {
             stage = 4
             console.log("HARNESS batch start")
-            catalogModel.activateTroves(true)
-            console.log("HARNESS batch of " + catalogModel.batchTotal)
-        } else if (stage === 4 && !catalogModel.isBatchOperating) {
+            App.catalogModel.activateTroves(true)
+            console.log("HARNESS batch of " + App.catalogModel.batchTotal)
+        } else if (stage === 4 && !App.catalogModel.isBatchOperating) {
             stage = 5
-            console.log("HARNESS batch done " + catalogModel.batchCurrent + "/" + catalogModel.batchTotal)
+            console.log("HARNESS batch done " + App.catalogModel.batchCurrent + "/" + App.catalogModel.batchTotal)
         }
     }
 }
