@@ -81,7 +81,7 @@ Item {
     }
 
     function buildSource() {
-        return specimenRules.previewAddress({ filePath: filePath, row: fontIndex, familyName: familyName,
+        return App.specimenRules.previewAddress({ filePath: filePath, row: fontIndex, familyName: familyName,
                                               styleName: subfamilyName, text: effectivePreviewText,
                                               height: targetRenderH, isGoogle: isGoogle, axes: axisQuery,
                                               textColor: "" + textColor, wrapWidth: wrapWidth })

@@ -230,8 +230,8 @@ Item {
                         checked: { void tester.view.featureRevision; return tester.view.activeFeatures.indexOf(modelData) >= 0 }
                         KernovaToolTip {
                             shown: featureHover.hovered
-                            text: specimenRules.featureName(featureButton.modelData) + " \u2014 " +
-                                  specimenRules.featureDescription(featureButton.modelData)
+                            text: App.specimenRules.featureName(featureButton.modelData) + " \u2014 " +
+                                  App.specimenRules.featureDescription(featureButton.modelData)
                         }
                         HoverHandler { id: featureHover }
                         onClicked: tester.view.toggleFeature(modelData)
@@ -388,7 +388,7 @@ Item {
         Repeater {
             model: tester.offeredFeatures
             delegate: DetailButton { required property string modelData
-                text: modelData + " \u00b7 " + specimenRules.featureName(modelData)
+                text: modelData + " \u00b7 " + App.specimenRules.featureName(modelData)
                 checked: { void tester.view.featureRevision; return tester.view.activeFeatures.indexOf(modelData) >= 0 }
                 onClicked: tester.view.toggleFeature(modelData) }
         }

@@ -14,6 +14,7 @@
 //   taken offline and back, and a file removed;
 // - a failed run on any warning or error of the QML engine, including
 //   errors thrown inside signal handlers, which the engine only reports.
+#include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
@@ -260,7 +261,7 @@ private:
         FontCompareController compare;
         FontDoctorController doctor;
         Kernova::SpecimenPrintController print;
-        FontActivatorController activator;
+        FontActivatorController activator{FontActivator::getInstance()};
     };
     std::unique_ptr<Defaults> m_defaults;
     TestFiles m_files;

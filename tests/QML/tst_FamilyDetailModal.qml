@@ -339,8 +339,8 @@ Item {
         }
 
         function test_featureWords(data) {
-            compare(specimenRules.featureName(data.tag), data.name)
-            compare(specimenRules.featureDescription(data.tag), data.description)
+            compare(App.specimenRules.featureName(data.tag), data.name)
+            compare(App.specimenRules.featureDescription(data.tag), data.description)
         }
 
         function test_weightPresetsAndClamping() {

@@ -120,38 +120,38 @@ const char* const kHarness = R"QML(
                 rootWindow.height = Number(words[2])
                 return rootWindow.width + "x" + rootWindow.height
             case "state":
-                return (catalogModel.isLoading || catalogModel.isIngesting || catalogModel.isLoadingGoogleCatalog
-                        ? "busy" : "idle") + " " + catalogModel.rowCount() + " " + (g ? g.count : -1)
+                return (App.catalogModel.isLoading || App.catalogModel.isIngesting || App.catalogModel.isLoadingGoogleCatalog
+                        ? "busy" : "idle") + " " + App.catalogModel.rowCount() + " " + (g ? g.count : -1)
             case "watch":
-                catalogModel.addWatchedFolder(rest(words))
+                App.catalogModel.addWatchedFolder(rest(words))
                 return "asked"
             case "activateFolder":
-                catalogModel.activateFolder(rest(words), true)
+                App.catalogModel.activateFolder(rest(words), true)
                 return "asked"
             case "counts":
-                return catalogModel.activeCount + " " + catalogModel.recentCount
+                return App.catalogModel.activeCount + " " + App.catalogModel.recentCount
             case "unclassified":
-                return String(catalogModel.unclassifiedCount)
+                return String(App.catalogModel.unclassifiedCount)
             case "sendShown": {
                 // Every shown family sent to a design application, as its
                 // card's menu does: each counts as used.
-                var n = catalogModel.rowCount()
+                var n = App.catalogModel.rowCount()
                 for (var r = 0; r < n; ++r)
-                    catalogModel.syncWithFigma(r)
+                    App.catalogModel.syncWithFigma(r)
                 return String(n)
             }
             case "view":
-                catalogModel.filterMode = Number(words[1])
-                return String(catalogModel.filterMode)
+                App.catalogModel.filterMode = Number(words[1])
+                return String(App.catalogModel.filterMode)
             case "folder":
-                catalogModel.activeFolderPath = rest(words)
-                return "folder:" + catalogModel.activeFolderPath
+                App.catalogModel.activeFolderPath = rest(words)
+                return "folder:" + App.catalogModel.activeFolderPath
             case "search":
-                catalogModel.searchQuery = rest(words)
-                return "search:" + catalogModel.searchQuery
+                App.catalogModel.searchQuery = rest(words)
+                return "search:" + App.catalogModel.searchQuery
             case "class":
-                catalogModel.filterClassification = Number(words[1])
-                return String(catalogModel.filterClassification)
+                App.catalogModel.filterClassification = Number(words[1])
+                return String(App.catalogModel.filterClassification)
             case "end":
                 if (!g)
                     return "missing"
