@@ -21,8 +21,10 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -143,114 +145,249 @@ bool LibraryBackupManager::importBackup(const std::string& path, const RestoreOp
     return applied;
 }
 
-bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const RestoreOptions& options,
-                                           RestoreReport& report, std::string& error)
-{
-    std::lock_guard restoreLock(m_restoreMutex);
-    if (m_releasing.valid())
-        m_releasing.wait();
-    report = RestoreReport{};
-    auto fail = [&](const std::string& text) {
-        error = text;
-        report.error = text;
-        report.success = false;
-        logError("LibraryBackupManager::applyBackupJson: " + text);
-        return false;
-    };
+namespace {
 
-    Platform::StepClock clock;
-    // A document over the limits is refused before the catalogue is read.
-    std::string detail;
-    if (!checkBackupJsonLimits(jsonText, detail))
-        return fail("Restore payload parse error: " + detail);
-    clock.mark("limits");
-
-    // The catalogue is read and its lookup tables are built while the
-    // document is read: neither changes anything. One read of the catalogue
-    // serves the tables and the pre-restore snapshot.
-    std::vector<FontIdentity> identities;
-    std::promise<bool> readPromise;
-    std::future<bool> catalogue = readPromise.get_future();
-    const std::vector<std::string> roots = m_store.getWatchedFolders();
-    std::future<FontLookupIndex> tables = std::async(std::launch::async, [&] {
-        bool read = false;
-        try {
-            read = m_db.getFontIdentities(identities);
-        } catch (...) {
-            readPromise.set_exception(std::current_exception());
-            throw;
-        }
-        readPromise.set_value(read);
-        return buildFontLookupIndex(identities, roots);
-    });
-
-    // 1. The whole document, read and type-checked before anything changes.
-    json doc;
-    if (!parseBackupJson(jsonText, doc, detail, true))
-        return fail("Restore payload parse error: " + detail);
-    loadGoogleCatalogIndex();
+// What a restore holds from reading the document until it has answered: the
+// document's records, the lookup tables over this machine's catalogue, and
+// what placing the references found. Freed on a thread of its own.
+struct RestoreHoldings {
+    FontLookupIndex index;
     BackupRecords records;
-    if (!readBackupRecords(doc, &m_google, records, detail))
-        return fail("Restore payload parse error: " + detail);
-    doc = nullptr;
-    clock.mark("read");
+    std::set<std::string> connected;
+    std::map<std::string, SkippedFontRecord> skipped;
+    std::vector<PendingRelink> relinks;
+};
 
-    // 2. The library as it is now, kept where the user can find it; written
+// One restore, stage by stage. A stage that fails has filled the report
+// through fail() and returns false; nothing in the library changes before
+// applyInOneTransaction(), and a failure there puts everything back.
+class RestoreRun {
+public:
+    // Writes the pre-restore snapshot over the catalogue read here, or over
+    // a read of its own when given none; its path, or empty with `error`.
+    using SnapshotWriter =
+        std::function<std::string(std::string& error, const std::vector<FontIdentity>* identities)>;
+
+    RestoreRun(FontDatabase& db, CollectionStore& store, const RestoreOptions& options, RestoreReport& report)
+        : m_db(db), m_store(store), m_options(options), m_report(report),
+          m_held(std::make_unique<RestoreHoldings>())
+    {
+    }
+    RestoreRun(const RestoreRun&) = delete;
+    RestoreRun& operator=(const RestoreRun&) = delete;
+
+    const std::string& error() const { return m_error; }
+
+    // A document over the limits is refused before the catalogue is read.
+    bool checkLimits(const std::string& jsonText)
+    {
+        std::string detail;
+        if (!checkBackupJsonLimits(jsonText, detail))
+            return fail("Restore payload parse error: " + detail);
+        m_clock.mark("limits");
+        return true;
+    }
+
+    // The catalogue is read and its lookup tables are built on a thread
+    // while the document is read: neither changes anything. One read of the
+    // catalogue serves the tables and the pre-restore snapshot.
+    void startReadingCatalogue()
+    {
+        m_catalogueRead = m_readPromise.get_future();
+        m_roots = m_store.getWatchedFolders();
+        m_tables = std::async(std::launch::async, [this] {
+            bool read = false;
+            try {
+                read = m_db.getFontIdentities(m_identities);
+            } catch (...) {
+                m_readPromise.set_exception(std::current_exception());
+                throw;
+            }
+            m_readPromise.set_value(read);
+            return buildFontLookupIndex(m_identities, m_roots);
+        });
+    }
+
+    // The whole document, read and type-checked before anything changes.
+    bool readDocument(const std::string& jsonText, GoogleCatalogIndex& google)
+    {
+        std::string detail;
+        json doc;
+        if (!parseBackupJson(jsonText, doc, detail, true))
+            return fail("Restore payload parse error: " + detail);
+        google.ensureLoaded();
+        if (!readBackupRecords(doc, &google, m_held->records, detail))
+            return fail("Restore payload parse error: " + detail);
+        doc = nullptr;
+        m_clock.mark("read");
+        return true;
+    }
+
+    // The library as it is now, kept where the user can find it; written
     // while the lookup tables are finished.
-    const bool catalogueRead = catalogue.get();
-    std::string snapshotError;
-    std::future<std::string> snapshot = std::async(std::launch::async, [&] {
-        // Without a catalogue the snapshot reads it itself (and fails alike).
-        return createPreRestoreSnapshot(snapshotError, catalogueRead ? &identities : nullptr);
-    });
-    // 3. The lookup tables over this machine's catalogue.
-    FontLookupIndex index = tables.get();
-    report.snapshotPath = snapshot.get();
-    identities = {};
-    if (report.snapshotPath.empty())
-        return fail("The library could not be saved before restoring, so nothing was changed: " + snapshotError);
-    if (!catalogueRead)
-        return fail("The font catalogue could not be read, so nothing was changed.");
-    clock.mark("snapshot and lookup tables");
-    const Google::GoogleEndpoints endpoints = Google::GoogleEndpoints::current();
+    bool saveLibraryBesideLookupTables(const SnapshotWriter& writeSnapshot)
+    {
+        const bool catalogueRead = m_catalogueRead.get();
+        std::string snapshotError;
+        std::future<std::string> snapshot = std::async(std::launch::async, [&] {
+            // Without a catalogue the snapshot reads it itself (and fails alike).
+            return writeSnapshot(snapshotError, catalogueRead ? &m_identities : nullptr);
+        });
+        m_held->index = m_tables.get();
+        m_report.snapshotPath = snapshot.get();
+        m_identities = {};
+        if (m_report.snapshotPath.empty())
+            return fail("The library could not be saved before restoring, so nothing was changed: " + snapshotError);
+        if (!catalogueRead)
+            return fail("The font catalogue could not be read, so nothing was changed.");
+        m_clock.mark("snapshot and lookup tables");
+        m_endpoints = Google::GoogleEndpoints::current();
+        return true;
+    }
 
     // The two state files, to be put back if anything fails.
-    m_store.flush();
-    if (!std::filesystem::exists(m_store.configPath()) && !m_store.save())
-        logWarn("LibraryBackupManager: the organisation file could not be written before the restore; a failed "
-                "restore cannot put it back.");
-    const FileImage configImage = FileImage::take(m_store.configPath());
-    const std::filesystem::path licencePath = std::filesystem::path(m_db.dataDirectory()) / "font_licenses.json";
-    const FileImage licenceImage = FileImage::take(licencePath);
-    if (!configImage.usable || !licenceImage.usable)
-        return fail("The library's state files could not be read, so nothing was changed.");
-    auto putBackFiles = [&] {
+    bool keepStateFiles()
+    {
         m_store.flush();
-        configImage.putBack();
+        if (!std::filesystem::exists(m_store.configPath()) && !m_store.save())
+            logWarn("LibraryBackupManager: the organisation file could not be written before the restore; a failed "
+                    "restore cannot put it back.");
+        m_configImage = FileImage::take(m_store.configPath());
+        m_licencePath = std::filesystem::path(m_db.dataDirectory()) / "font_licenses.json";
+        m_licenceImage = FileImage::take(m_licencePath);
+        if (!m_configImage.usable || !m_licenceImage.usable)
+            return fail("The library's state files could not be read, so nothing was changed.");
+        m_clock.mark("state files");
+        return true;
+    }
+
+    // The database part in one transaction, the organisation store and the
+    // licence file beside it; all three as they were when it fails.
+    bool applyInOneTransaction()
+    {
+        const bool applied = m_db.runInTransaction([this] { return applyEachPart(); }, m_dbError);
+        if (!applied) {
+            putBackStateFiles();
+            return fail("The restore could not be applied and the library was left as it was: " + m_dbError);
+        }
+        m_clock.mark("apply");
+        if (m_storeTouched)
+            m_store.flush();
+        m_clock.mark("organisation file");
+        return true;
+    }
+
+    void writeSkippedFontsReport()
+    {
+        if (m_report.skippedCount > 0) {
+            json file = json::object();
+            file["timestamp"] = isoNowUtc();
+            file["totalFontsMapped"] = m_report.totalMapped;
+            file["skippedCount"] = m_report.skippedCount;
+            json list = json::array();
+            for (const SkippedFontRecord& r : m_report.skippedItems) {
+                json e = json::object();
+                e["postscriptName"] = r.postscriptName;
+                e["familyName"] = r.familyName;
+                e["styleName"] = r.styleName;
+                e["originalCollection"] = r.collection;
+                e["targetTags"] = r.tags;
+                e["wasFavorite"] = r.wasFavorite;
+                list.push_back(std::move(e));
+            }
+            file["skippedFonts"] = std::move(list);
+            const std::string folder = m_store.getReportsDirectory();
+            const std::string name =
+                "skipped_sync_" +
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")).toStdString() + ".json";
+            const std::string path = folder + "/" + name;
+            try {
+                const std::string bytes = file.dump(2, ' ', false, json::error_handler_t::replace);
+                if (Platform::writeFileAtomically(path, bytes))
+                    m_report.reportFilePath = path;
+            } catch (const std::exception& e) {
+                logWarn(std::string("LibraryBackupManager::applyBackupJson: the skipped-fonts report was not "
+                                    "written: ") +
+                        e.what());
+            }
+        }
+        m_report.success = true;
+        m_clock.mark("report");
+    }
+
+    // Hundreds of thousands of strings are freed after the restore has
+    // answered, not before.
+    void releaseOnThread(std::future<void>& releasing)
+    {
+        releasing = std::async(std::launch::async, [held = std::move(m_held)]() mutable { held.reset(); });
+        m_clock.mark("release");
+        m_report.stepTimes = m_clock.text();
+    }
+
+    const std::string& stepTimes() const { return m_clock.text(); }
+
+private:
+    bool fail(const std::string& text)
+    {
+        m_error = text;
+        m_report.error = text;
+        m_report.success = false;
+        logError("LibraryBackupManager::applyBackupJson: " + text);
+        return false;
+    }
+
+    void putBackStateFiles()
+    {
+        m_store.flush();
+        m_configImage.putBack();
         if (!m_store.load())
             logError("LibraryBackupManager: the organisation file put back after a failed restore does not read.");
-        licenceImage.putBack();
-    };
+        m_licenceImage.putBack();
+    }
 
-    std::map<std::string, SkippedFontRecord> skipped;
-    std::set<std::string> connected;
-    std::vector<PendingRelink> relinks;
+    // Inside the transaction: false rolls the database back.
+    bool applyEachPart()
+    {
+        // Relinks of earlier restores do not survive a new one.
+        if (!m_db.clearPendingRelinks())
+            return false;
+        if (m_options.clearLibraryFirst && !clearLibrary())
+            return false;
+        const BackupRecords& records = m_held->records;
+        if (m_options.restoreCollections && records.hasCollections)
+            restoreCollections();
+        if (m_options.restoreTags && records.hasTags && !restoreTags())
+            return false;
+        if (m_options.restoreFavorites && records.hasFavorites)
+            restoreFavourites();
+        if (!keepPendingRelinks())
+            return false;
+        if (m_options.restoreNotes && records.hasNotes && !restoreNotesAndLicences())
+            return false;
+        if (m_options.restoreStyleOverrides && records.hasStyleOverrides)
+            restoreStyleOverrides();
+        if (m_options.restorePreferences && records.hasPreferences)
+            restorePreferences();
+        return true;
+    }
+
     // Places one reference: its key or local path, or empty when skipped.
-    auto place = [&](const ReadReference& r, const char* targetType, const std::string& targetId,
-                     const std::function<void(SkippedFontRecord&)>& mark) -> std::string {
+    std::string place(const ReadReference& r, const char* targetType, const std::string& targetId,
+                      const std::function<void(SkippedFontRecord&)>& mark)
+    {
         std::string key;
         if (r.isGoogle) {
-            key = googleKey(r, endpoints);
+            key = googleKey(r, m_endpoints);
         } else {
-            key = resolveFontReference(index, {r.ps, r.fam, r.style, r.file, r.rel, r.cloudRel, r.path});
+            key = resolveFontReference(m_held->index, {r.ps, r.fam, r.style, r.file, r.rel, r.cloudRel, r.path});
         }
         if (!key.empty()) {
-            ++report.totalMapped;
-            connected.insert(key);
+            ++m_report.totalMapped;
+            m_held->connected.insert(key);
             return key;
         }
-        ++report.skippedCount;
-        SkippedFontRecord& rec = skipped[skippedKey(r)];
+        ++m_report.skippedCount;
+        SkippedFontRecord& rec = m_held->skipped[skippedKey(r)];
         rec.postscriptName = r.ps;
         rec.familyName = r.fam.empty() ? r.ps : r.fam;
         rec.styleName = r.style;
@@ -261,275 +398,285 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         relink.styleName = r.style;
         relink.targetType = targetType;
         relink.targetId = targetId;
-        relinks.push_back(std::move(relink));
+        m_held->relinks.push_back(std::move(relink));
         return {};
-    };
-
-    std::string dbError;
-    bool storeTouched = false;
-    clock.mark("state files");
-    const bool applied = m_db.runInTransaction(
-        [&]() -> bool {
-            // Relinks of earlier restores do not survive a new one.
-            if (!m_db.clearPendingRelinks())
-                return false;
-            if (options.clearLibraryFirst) {
-                for (const TagRecord& t : m_db.getAllTags()) {
-                    if (!isSystemTagId(t.id) && !m_db.deleteTag(t.id))
-                        return false;
-                }
-                storeTouched = true;
-                m_store.clearLibrary();
-            }
-
-            if (options.restoreCollections && records.hasCollections) {
-                // The collections are merged in one pass of the store, their
-                // fonts looked up, then added in one more pass.
-                std::vector<CollectionMerge> merges;
-                merges.reserve(records.collections.size());
-                for (const BackupCollection& c : records.collections)
-                    merges.push_back({c.id, c.name, c.icon, c.color, c.parentId, c.clientName, c.isProjectSet});
-                storeTouched = storeTouched || !merges.empty();
-                const std::vector<std::string> ids = m_store.mergeCollections(merges);
-                std::vector<std::pair<std::string, std::vector<std::string>>> additions;
-                additions.reserve(records.collections.size());
-                for (std::size_t i = 0; i < records.collections.size(); ++i) {
-                    const BackupCollection& c = records.collections[i];
-                    const std::string id = ids[i].empty() ? c.id : ids[i];
-                    ++report.collectionsRestored;
-                    int32_t placed = 0;
-                    std::vector<std::string> keys;
-                    for (const ReadReference& r : c.fonts) {
-                        std::string key =
-                            place(r, "collection", id, [&](SkippedFontRecord& rec) { rec.collection = c.name; });
-                        if (!key.empty()) {
-                            keys.push_back(std::move(key));
-                            ++placed;
-                        }
-                    }
-                    // Already members count as placed: the collection holds them either way.
-                    if (!keys.empty())
-                        additions.emplace_back(id, std::move(keys));
-                    report.collectionFontsSynced += placed;
-                    report.syncedCollections.push_back({id, c.name, placed});
-                }
-                (void)m_store.addFontsToCollections(additions);
-            }
-
-            if (options.restoreTags && records.hasTags) {
-                for (const BackupTag& t : records.tags) {
-                    if (t.id.empty())
-                        continue;
-                    TagRecord tag;
-                    tag.id = t.id;
-                    tag.name = t.name;
-                    tag.parentId = t.parentId;
-                    tag.color = t.color;
-                    tag.icon = t.icon;
-                    tag.isSmart = t.isSmart;
-                    tag.rulesJson = smartRulesOrEmpty(t.rulesJson, t.name);
-                    tag.createdAt = t.createdAt;
-                    if (!m_db.saveTag(tag))
-                        return false;
-                    ++report.tagsRestored;
-                    std::vector<std::string> keys;
-                    for (const ReadReference& r : t.fonts) {
-                        std::string key =
-                            place(r, "tag", t.id, [&](SkippedFontRecord& rec) { rec.tags.push_back(t.name); });
-                        if (!key.empty())
-                            keys.push_back(std::move(key));
-                    }
-                    if (!keys.empty() && !m_db.batchAssignFontTags(t.id, keys, false, true))
-                        return false;
-                    const auto count = static_cast<int32_t>(keys.size());
-                    report.tagFontsSynced += count;
-                    report.syncedTags.push_back({t.id, t.name, count, t.isCustom});
-                }
-            }
-
-            if (options.restoreFavorites && records.hasFavorites) {
-                std::vector<std::string> keys;
-                for (const ReadReference& r : records.favoriteFonts) {
-                    std::string key = place(r, "favorite", "", [](SkippedFontRecord& rec) { rec.wasFavorite = true; });
-                    if (!key.empty()) {
-                        keys.push_back(std::move(key));
-                        ++report.favoritesRestored;
-                    }
-                }
-                if (!keys.empty()) {
-                    storeTouched = true;
-                    m_store.setFavorites(keys, true);
-                }
-                for (const std::string& family : records.favoriteFamilies) {
-                    storeTouched = true;
-                    m_store.addFavoriteFamily(family);
-                    ++report.favoriteFamiliesRestored;
-                }
-            }
-
-            if (!relinks.empty() && !m_db.savePendingRelinksBatch(relinks))
-                return false;
-            for (auto& [key, rec] : skipped) {
-                report.skippedItems.push_back(rec);
-                if (rec.wasFavorite)
-                    ++report.favoritesAwaitingFiles;
-            }
-            report.fontsConnected = static_cast<int32_t>(connected.size());
-            report.fontsMissing = static_cast<int32_t>(report.skippedItems.size());
-
-            if (options.restoreNotes && records.hasNotes) {
-                // A file that cannot be understood counts as empty (it is
-                // kept aside by the document).
-                LicenceDocument licences(licencePath);
-                licences.load();
-                std::set<std::string> noteKeys, licenceKeys;
-                for (const BackupNote& n : records.notes) {
-                    if (n.fontKey.empty())
-                        continue;
-                    const std::string found =
-                        resolveFontReference(index, {n.postscriptName, n.familyName, "", n.fileName, "", "", n.fontKey});
-                    FontNote note;
-                    note.fontKey = found.empty() ? n.fontKey : found;
-                    note.licenseCategory = n.licenseCategory;
-                    note.customLicense = n.customLicense;
-                    note.licenseUrl = n.licenseUrl;
-                    note.notes = n.notes;
-                    note.updatedAt = n.updatedAt;
-                    if (!m_db.setFontNote(note))
-                        return false;
-                    if (!n.familyName.empty() && n.familyName != note.fontKey) {
-                        note.fontKey = n.familyName;
-                        if (!m_db.setFontNote(note))
-                            return false;
-                    }
-                    QJsonObject record;
-                    record.insert(QStringLiteral("tier"), QString::fromStdString(n.tier.empty() ? n.customLicense : n.tier));
-                    record.insert(QStringLiteral("customBadge"), QString::fromStdString(n.customBadge));
-                    record.insert(QStringLiteral("vendor"), QString::fromStdString(n.vendor));
-                    record.insert(QStringLiteral("invoiceNo"), QString::fromStdString(n.invoiceNo));
-                    record.insert(QStringLiteral("licenseUrl"), QString::fromStdString(n.licenseUrl));
-                    record.insert(QStringLiteral("clientName"), QString::fromStdString(n.clientName));
-                    record.insert(QStringLiteral("notes"), QString::fromStdString(n.notes));
-                    record.insert(QStringLiteral("updatedAt"), static_cast<double>(n.updatedAt));
-                    for (const std::string& key : {n.fontKey, found, n.familyName, n.postscriptName}) {
-                        if (!key.empty())
-                            licences.put(QString::fromStdString(key), QString(), record);
-                    }
-                    const std::string countKey = noteCountKey(n);
-                    if (!n.notes.empty())
-                        noteKeys.insert(countKey);
-                    if (!n.tier.empty() || !n.customLicense.empty() || !n.customBadge.empty() || !n.vendor.empty() ||
-                        !n.invoiceNo.empty() || !n.licenseUrl.empty() ||
-                        (!n.licenseCategory.empty() && n.licenseCategory != "unknown"))
-                        licenceKeys.insert(countKey);
-                }
-                if (!licences.save()) {
-                    dbError = "the licence file could not be written";
-                    return false;
-                }
-                report.notesRestored = static_cast<int32_t>(noteKeys.size());
-                report.licensesRestored = static_cast<int32_t>(licenceKeys.size());
-            }
-
-            if (options.restoreStyleOverrides && records.hasStyleOverrides) {
-                for (const BackupStyleOverride& s : records.styleOverrides) {
-                    ManualStyleOverride o;
-                    o.postscriptName = s.postscriptName;
-                    o.familyName = s.familyName;
-                    o.styleName = s.styleName;
-                    copyClassification(o, s);
-                    // False also when no font matches: not counted, not a fault.
-                    if (m_db.applyManualStyleOverride(o))
-                        ++report.styleOverridesRestored;
-                }
-            }
-
-            if (options.restorePreferences && records.hasPreferences) {
-                const BackupPreferenceValues& p = records.preferences;
-                ConfigSettings s = m_store.getSettings();
-                s.appTheme = p.appTheme.value_or(s.appTheme);
-                s.defaultPreviewText = p.defaultPreviewText.value_or(s.defaultPreviewText);
-                s.defaultPreviewSize = p.defaultPreviewSize.value_or(s.defaultPreviewSize);
-                s.fontPreviewRenderMode = p.fontPreviewRenderMode.value_or(s.fontPreviewRenderMode);
-                s.enablePreviewGradient = p.enablePreviewGradient.value_or(s.enablePreviewGradient);
-                s.enableCardVirtualization = p.enableCardVirtualization.value_or(s.enableCardVirtualization);
-                s.formatAlternativeHandling = p.formatAlternativeHandling.value_or(s.formatAlternativeHandling);
-                s.autoFlagExactDuplicates = p.autoFlagExactDuplicates.value_or(s.autoFlagExactDuplicates);
-                s.alwaysTreatVersionsDistinct = p.alwaysTreatVersionsDistinct.value_or(s.alwaysTreatVersionsDistinct);
-                s.autoBackupBeforeRepair = p.autoBackupBeforeRepair.value_or(s.autoBackupBeforeRepair);
-                s.autoQuarantineFatal = p.autoQuarantineFatal.value_or(s.autoQuarantineFatal);
-                s.scanSubfolders = p.scanSubfolders.value_or(s.scanSubfolders);
-                s.autoSyncAdobe = p.autoSyncAdobe.value_or(s.autoSyncAdobe);
-                storeTouched = true;
-                m_store.setSettings(s);
-            }
-            return true;
-        },
-        dbError);
-    if (!applied) {
-        putBackFiles();
-        return fail("The restore could not be applied and the library was left as it was: " + dbError);
     }
-    clock.mark("apply");
-    if (storeTouched)
-        m_store.flush();
-    clock.mark("organisation file");
 
-    // The skipped-fonts report.
-    if (report.skippedCount > 0) {
-        json file = json::object();
-        file["timestamp"] = isoNowUtc();
-        file["totalFontsMapped"] = report.totalMapped;
-        file["skippedCount"] = report.skippedCount;
-        json list = json::array();
-        for (const SkippedFontRecord& r : report.skippedItems) {
-            json e = json::object();
-            e["postscriptName"] = r.postscriptName;
-            e["familyName"] = r.familyName;
-            e["styleName"] = r.styleName;
-            e["originalCollection"] = r.collection;
-            e["targetTags"] = r.tags;
-            e["wasFavorite"] = r.wasFavorite;
-            list.push_back(std::move(e));
+    bool clearLibrary()
+    {
+        for (const TagRecord& t : m_db.getAllTags()) {
+            if (!isSystemTagId(t.id) && !m_db.deleteTag(t.id))
+                return false;
         }
-        file["skippedFonts"] = std::move(list);
-        const std::string folder = m_store.getReportsDirectory();
-        const std::string name =
-            "skipped_sync_" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")).toStdString() +
-            ".json";
-        const std::string path = folder + "/" + name;
-        try {
-            const std::string bytes = file.dump(2, ' ', false, json::error_handler_t::replace);
-            if (Platform::writeFileAtomically(path, bytes))
-                report.reportFilePath = path;
-        } catch (const std::exception& e) {
-            logWarn(std::string("LibraryBackupManager::applyBackupJson: the skipped-fonts report was not written: ") +
-                    e.what());
+        m_storeTouched = true;
+        m_store.clearLibrary();
+        return true;
+    }
+
+    // The collections are merged in one pass of the store, their fonts
+    // looked up, then added in one more pass.
+    void restoreCollections()
+    {
+        const std::vector<BackupCollection>& collections = m_held->records.collections;
+        std::vector<CollectionMerge> merges;
+        merges.reserve(collections.size());
+        for (const BackupCollection& c : collections)
+            merges.push_back({c.id, c.name, c.icon, c.color, c.parentId, c.clientName, c.isProjectSet});
+        m_storeTouched = m_storeTouched || !merges.empty();
+        const std::vector<std::string> ids = m_store.mergeCollections(merges);
+        std::vector<std::pair<std::string, std::vector<std::string>>> additions;
+        additions.reserve(collections.size());
+        for (std::size_t i = 0; i < collections.size(); ++i) {
+            const BackupCollection& c = collections[i];
+            const std::string id = ids[i].empty() ? c.id : ids[i];
+            ++m_report.collectionsRestored;
+            int32_t placed = 0;
+            std::vector<std::string> keys;
+            for (const ReadReference& r : c.fonts) {
+                std::string key = place(r, "collection", id, [&](SkippedFontRecord& rec) { rec.collection = c.name; });
+                if (!key.empty()) {
+                    keys.push_back(std::move(key));
+                    ++placed;
+                }
+            }
+            // Already members count as placed: the collection holds them either way.
+            if (!keys.empty())
+                additions.emplace_back(id, std::move(keys));
+            m_report.collectionFontsSynced += placed;
+            m_report.syncedCollections.push_back({id, c.name, placed});
+        }
+        (void)m_store.addFontsToCollections(additions);
+    }
+
+    bool restoreTags()
+    {
+        for (const BackupTag& t : m_held->records.tags) {
+            if (t.id.empty())
+                continue;
+            TagRecord tag;
+            tag.id = t.id;
+            tag.name = t.name;
+            tag.parentId = t.parentId;
+            tag.color = t.color;
+            tag.icon = t.icon;
+            tag.isSmart = t.isSmart;
+            tag.rulesJson = smartRulesOrEmpty(t.rulesJson, t.name);
+            tag.createdAt = t.createdAt;
+            if (!m_db.saveTag(tag))
+                return false;
+            ++m_report.tagsRestored;
+            std::vector<std::string> keys;
+            for (const ReadReference& r : t.fonts) {
+                std::string key = place(r, "tag", t.id, [&](SkippedFontRecord& rec) { rec.tags.push_back(t.name); });
+                if (!key.empty())
+                    keys.push_back(std::move(key));
+            }
+            if (!keys.empty() && !m_db.batchAssignFontTags(t.id, keys, false, true))
+                return false;
+            const auto count = static_cast<int32_t>(keys.size());
+            m_report.tagFontsSynced += count;
+            m_report.syncedTags.push_back({t.id, t.name, count, t.isCustom});
+        }
+        return true;
+    }
+
+    void restoreFavourites()
+    {
+        const BackupRecords& records = m_held->records;
+        std::vector<std::string> keys;
+        for (const ReadReference& r : records.favoriteFonts) {
+            std::string key = place(r, "favorite", "", [](SkippedFontRecord& rec) { rec.wasFavorite = true; });
+            if (!key.empty()) {
+                keys.push_back(std::move(key));
+                ++m_report.favoritesRestored;
+            }
+        }
+        if (!keys.empty()) {
+            m_storeTouched = true;
+            m_store.setFavorites(keys, true);
+        }
+        for (const std::string& family : records.favoriteFamilies) {
+            m_storeTouched = true;
+            m_store.addFavoriteFamily(family);
+            ++m_report.favoriteFamiliesRestored;
         }
     }
 
-    report.success = true;
-    clock.mark("report");
-    // Hundreds of thousands of strings are freed after the restore has
-    // answered, not before.
-    struct Held {
-        FontLookupIndex index;
-        BackupRecords records;
-        std::set<std::string> connected;
-        std::map<std::string, SkippedFontRecord> skipped;
-        std::vector<PendingRelink> relinks;
+    // The references no font matched wait for their fonts; the report
+    // lists them.
+    bool keepPendingRelinks()
+    {
+        if (!m_held->relinks.empty() && !m_db.savePendingRelinksBatch(m_held->relinks))
+            return false;
+        for (auto& [key, rec] : m_held->skipped) {
+            m_report.skippedItems.push_back(rec);
+            if (rec.wasFavorite)
+                ++m_report.favoritesAwaitingFiles;
+        }
+        m_report.fontsConnected = static_cast<int32_t>(m_held->connected.size());
+        m_report.fontsMissing = static_cast<int32_t>(m_report.skippedItems.size());
+        return true;
+    }
+
+    bool restoreNotesAndLicences()
+    {
+        // A file that cannot be understood counts as empty (it is kept aside
+        // by the document).
+        LicenceDocument licences(m_licencePath);
+        licences.load();
+        std::set<std::string> noteKeys, licenceKeys;
+        for (const BackupNote& n : m_held->records.notes) {
+            if (n.fontKey.empty())
+                continue;
+            const std::string found = resolveFontReference(
+                m_held->index, {n.postscriptName, n.familyName, "", n.fileName, "", "", n.fontKey});
+            if (!saveNote(n, found))
+                return false;
+            const QJsonObject record = licenceRecordOf(n);
+            for (const std::string& key : {n.fontKey, found, n.familyName, n.postscriptName}) {
+                if (!key.empty())
+                    licences.put(QString::fromStdString(key), QString(), record);
+            }
+            const std::string countKey = noteCountKey(n);
+            if (!n.notes.empty())
+                noteKeys.insert(countKey);
+            if (!n.tier.empty() || !n.customLicense.empty() || !n.customBadge.empty() || !n.vendor.empty() ||
+                !n.invoiceNo.empty() || !n.licenseUrl.empty() ||
+                (!n.licenseCategory.empty() && n.licenseCategory != "unknown"))
+                licenceKeys.insert(countKey);
+        }
+        if (!licences.save()) {
+            m_dbError = "the licence file could not be written";
+            return false;
+        }
+        m_report.notesRestored = static_cast<int32_t>(noteKeys.size());
+        m_report.licensesRestored = static_cast<int32_t>(licenceKeys.size());
+        return true;
+    }
+
+    // The note under the font found (else the backup's key), and under the
+    // family name too when that differs.
+    bool saveNote(const BackupNote& n, const std::string& found)
+    {
+        FontNote note;
+        note.fontKey = found.empty() ? n.fontKey : found;
+        note.licenseCategory = n.licenseCategory;
+        note.customLicense = n.customLicense;
+        note.licenseUrl = n.licenseUrl;
+        note.notes = n.notes;
+        note.updatedAt = n.updatedAt;
+        if (!m_db.setFontNote(note))
+            return false;
+        if (!n.familyName.empty() && n.familyName != note.fontKey) {
+            note.fontKey = n.familyName;
+            if (!m_db.setFontNote(note))
+                return false;
+        }
+        return true;
+    }
+
+    static QJsonObject licenceRecordOf(const BackupNote& n)
+    {
+        QJsonObject record;
+        record.insert(QStringLiteral("tier"), QString::fromStdString(n.tier.empty() ? n.customLicense : n.tier));
+        record.insert(QStringLiteral("customBadge"), QString::fromStdString(n.customBadge));
+        record.insert(QStringLiteral("vendor"), QString::fromStdString(n.vendor));
+        record.insert(QStringLiteral("invoiceNo"), QString::fromStdString(n.invoiceNo));
+        record.insert(QStringLiteral("licenseUrl"), QString::fromStdString(n.licenseUrl));
+        record.insert(QStringLiteral("clientName"), QString::fromStdString(n.clientName));
+        record.insert(QStringLiteral("notes"), QString::fromStdString(n.notes));
+        record.insert(QStringLiteral("updatedAt"), static_cast<double>(n.updatedAt));
+        return record;
+    }
+
+    void restoreStyleOverrides()
+    {
+        for (const BackupStyleOverride& s : m_held->records.styleOverrides) {
+            ManualStyleOverride o;
+            o.postscriptName = s.postscriptName;
+            o.familyName = s.familyName;
+            o.styleName = s.styleName;
+            copyClassification(o, s);
+            // False also when no font matches: not counted, not a fault.
+            if (m_db.applyManualStyleOverride(o))
+                ++m_report.styleOverridesRestored;
+        }
+    }
+
+    void restorePreferences()
+    {
+        const BackupPreferenceValues& p = m_held->records.preferences;
+        ConfigSettings s = m_store.getSettings();
+        s.appTheme = p.appTheme.value_or(s.appTheme);
+        s.defaultPreviewText = p.defaultPreviewText.value_or(s.defaultPreviewText);
+        s.defaultPreviewSize = p.defaultPreviewSize.value_or(s.defaultPreviewSize);
+        s.fontPreviewRenderMode = p.fontPreviewRenderMode.value_or(s.fontPreviewRenderMode);
+        s.enablePreviewGradient = p.enablePreviewGradient.value_or(s.enablePreviewGradient);
+        s.enableCardVirtualization = p.enableCardVirtualization.value_or(s.enableCardVirtualization);
+        s.formatAlternativeHandling = p.formatAlternativeHandling.value_or(s.formatAlternativeHandling);
+        s.autoFlagExactDuplicates = p.autoFlagExactDuplicates.value_or(s.autoFlagExactDuplicates);
+        s.alwaysTreatVersionsDistinct = p.alwaysTreatVersionsDistinct.value_or(s.alwaysTreatVersionsDistinct);
+        s.autoBackupBeforeRepair = p.autoBackupBeforeRepair.value_or(s.autoBackupBeforeRepair);
+        s.autoQuarantineFatal = p.autoQuarantineFatal.value_or(s.autoQuarantineFatal);
+        s.scanSubfolders = p.scanSubfolders.value_or(s.scanSubfolders);
+        s.autoSyncAdobe = p.autoSyncAdobe.value_or(s.autoSyncAdobe);
+        m_storeTouched = true;
+        m_store.setSettings(s);
+    }
+
+    FontDatabase& m_db;
+    CollectionStore& m_store;
+    const RestoreOptions& m_options;
+    RestoreReport& m_report;
+    Platform::StepClock m_clock;
+    std::string m_error;
+    std::unique_ptr<RestoreHoldings> m_held;
+    Google::GoogleEndpoints m_endpoints;
+    FileImage m_configImage;
+    FileImage m_licenceImage;
+    std::filesystem::path m_licencePath;
+    std::string m_dbError;
+    bool m_storeTouched = false;
+    // Declared last so that the catalogue thread, which uses them, is joined
+    // first when a restore ends early.
+    std::vector<FontIdentity> m_identities;
+    std::vector<std::string> m_roots;
+    std::promise<bool> m_readPromise;
+    std::future<bool> m_catalogueRead;
+    std::future<FontLookupIndex> m_tables;
+};
+
+}  // namespace
+
+bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const RestoreOptions& options,
+                                           RestoreReport& report, std::string& error)
+{
+    std::lock_guard restoreLock(m_restoreMutex);
+    if (m_releasing.valid())
+        m_releasing.wait();
+    report = RestoreReport{};
+    RestoreRun run(m_db, m_store, options, report);
+    if (!run.checkLimits(jsonText)) {
+        error = run.error();
+        return false;
+    }
+    run.startReadingCatalogue();
+    const auto writeSnapshot = [this](std::string& snapshotError, const std::vector<FontIdentity>* identities) {
+        return createPreRestoreSnapshot(snapshotError, identities);
     };
-    auto held = std::make_unique<Held>(
-        Held{std::move(index), std::move(records), std::move(connected), std::move(skipped), std::move(relinks)});
-    m_releasing = std::async(std::launch::async, [held = std::move(held)]() mutable { held.reset(); });
-    clock.mark("release");
-    report.stepTimes = clock.text();
+    if (!run.readDocument(jsonText, m_google) || !run.saveLibraryBesideLookupTables(writeSnapshot) ||
+        !run.keepStateFiles() || !run.applyInOneTransaction()) {
+        error = run.error();
+        return false;
+    }
+    run.writeSkippedFontsReport();
+    run.releaseOnThread(m_releasing);
     {
         std::lock_guard lock(m_mutex);
         m_lastReport = report;
     }
     logInfo("LibraryBackupManager::applyBackupJson: restored " + std::to_string(report.totalMapped) + " fonts, " +
-            std::to_string(report.skippedCount) + " missing (" + clock.text() + ")");
+            std::to_string(report.skippedCount) + " missing (" + run.stepTimes() + ")");
     return true;
 }
 

@@ -164,25 +164,27 @@ std::string collectionsDocument(const std::string& root, int count, const char* 
     return text + "]}";
 }
 
-// The whole benchmark in `home`; its catalogue, store and manager are gone
-// when it returns (the store writes its file as it goes).
-int runBench(bool asJson, const std::string& home)
+// What the benchmark measures, for the printing at the end.
+struct Figures {
+    std::size_t jsonBytes = 0;
+    double anchorMs = 1e300;
+    double exportMs = 1e300;
+    double firstExportMs = 0;
+    double parseMs = 1e300;
+    double rowsMs = 0;
+    double vacuumMs = 0;
+    double restoreAnchorMs = 0;
+    double restoreMs = 0;
+    Kernova::Backup::RestoreReport report;
+    double relinkAloneMs = 1e300;
+    double relinkReportMs = 1e300;
+    int reportConnected = 0;
+};
+
+// The library a restore is timed over: fonts, collections, tags, favourites
+// and notes.
+void fillLibrary(Kernova::FontDatabase& db, CollectionStore& store, const std::string& root)
 {
-    const std::filesystem::path data = std::filesystem::path(home) / "data";
-    std::filesystem::create_directories(data);
-    const std::string root = home + "/Fonts";
-
-    Kernova::FontDatabase db(data);
-    if (!db.initialize()) {
-        std::fprintf(stderr, "the database could not be opened\n");
-        return 1;
-    }
-    CollectionStore store(data);
-    Kernova::Backup::GoogleCatalogIndex google;
-    google.loadFromDocument("[]");
-    Kernova::Backup::LibraryBackupManager manager(db, store, google);
-    manager.setSnapshotDirectory(data / "Backups");
-
     std::vector<Kernova::CachedFontEntry> entries(kFonts);
     for (int i = 0; i < kFonts; ++i) {
         auto& e = entries[static_cast<std::size_t>(i)];
@@ -231,13 +233,13 @@ int runBench(bool asJson, const std::string& home)
             throw std::runtime_error("benchmark set-up failed: setFontNote");
     }
     store.flush();
+}
 
-    // The anchor first: the same document dumped by nlohmann and compressed
-    // by zlib. Both figures are the faster of two runs, so that neither
-    // depends on which one found the heap or the page cache warm.
-    std::string error;
-    std::string jsonText;
-    manager.buildBackupJson(false, jsonText, error);
+// The export's anchor: the same document dumped by nlohmann and compressed
+// by zlib. Both figures are the faster of two runs, so that neither depends
+// on which one found the heap or the page cache warm.
+double timeDumpAnchor(const std::string& jsonText)
+{
     const nlohmann::json doc = nlohmann::json::parse(jsonText);
     double anchorMs = 1e300;
     for (int run = 0; run < 2; ++run) {
@@ -249,44 +251,45 @@ int runBench(bool asJson, const std::string& home)
                   dumped.size(), 9);
         anchorMs = std::min(anchorMs, msSince(start));
     }
+    return anchorMs;
+}
 
-    // Export.
-    const std::string file = (data / "bench.knbackup").string();
-    double exportMs = 1e300;
-    double firstExportMs = 0;
+bool timeExport(Kernova::Backup::LibraryBackupManager& manager, const std::string& file, Figures& f)
+{
+    std::string error;
     for (int run = 0; run < 2; ++run) {
         const auto start = Clock::now();
         if (!manager.exportBackup(file, error, true)) {
             std::fprintf(stderr, "export failed: %s\n", error.c_str());
-            return 1;
+            return false;
         }
-        exportMs = std::min(exportMs, msSince(start));
+        f.exportMs = std::min(f.exportMs, msSince(start));
         if (run == 0)
-            firstExportMs = exportMs;
+            f.firstExportMs = f.exportMs;
     }
+    return true;
+}
 
-    // The restore's anchor: nlohmann's parse of the document, SQLite alone
-    // writing the rows the restore writes, and VACUUM INTO of the catalogue.
-    double parseMs = 1e300;
+// The restore's anchor: nlohmann's parse of the document, SQLite alone
+// writing the rows the restore writes, and VACUUM INTO of the catalogue.
+void timeRestoreAnchor(const std::string& jsonText, const std::filesystem::path& data, const std::string& root,
+                       const Kernova::FontDatabase& db, Figures& f)
+{
     for (int run = 0; run < 2; ++run) {
         const auto start = Clock::now();
         const nlohmann::json parsed = nlohmann::json::parse(jsonText);
-        parseMs = std::min(parseMs, msSince(start));
+        f.parseMs = std::min(f.parseMs, msSince(start));
     }
-    const double rowsMs = timeBareRowWrites(data / "anchor-rows.db", root);
-    const double vacuumMs = timeVacuumInto(db.catalogPath(), data / "anchor-copy.db");
-    const double restoreAnchorMs = parseMs + rowsMs + vacuumMs;
-    // Restore into the same library (every font is found; the safety
-    // snapshot comes first).
-    Kernova::Backup::RestoreReport report;
-    const auto start = Clock::now();
-    if (!manager.importBackup(file, {}, report, error)) {
-        std::fprintf(stderr, "restore failed: %s\n", error.c_str());
-        return 1;
-    }
-    const double restoreMs = msSince(start);
+    f.rowsMs = timeBareRowWrites(data / "anchor-rows.db", root);
+    f.vacuumMs = timeVacuumInto(db.catalogPath(), data / "anchor-copy.db");
+    f.restoreAnchorMs = f.parseMs + f.rowsMs + f.vacuumMs;
+}
 
-    // Relinks: 5,000 fonts named by a restore arrive afterwards.
+// Relinks: 5,000 fonts named by a restore arrive afterwards.
+bool timeRelinks(Kernova::Backup::LibraryBackupManager& manager, Kernova::FontDatabase& db, CollectionStore& store,
+                 Kernova::Backup::GoogleCatalogIndex& google, const std::string& root, Figures& f)
+{
+    std::string error;
     const auto latePs = [](int round, int i) {
         return "Late" + std::to_string(round) + "Font" + std::to_string(i) + "-Regular";
     };
@@ -294,9 +297,6 @@ int runBench(bool asJson, const std::string& home)
         return "Late " + std::to_string(round) + " Font " + std::to_string(i);
     };
     Kernova::Backup::LibraryBackupManager bare(db, store, google);
-    double relinkAloneMs = 1e300;
-    double relinkReportMs = 1e300;
-    int reportConnected = 0;
     for (int round = 0; round < 4; ++round) {
         const bool withReport = round % 2 == 1;
         nlohmann::json refs = nlohmann::json::array();
@@ -314,14 +314,14 @@ int runBench(bool asJson, const std::string& home)
             Kernova::Backup::RestoreReport lateReport;
             if (!manager.applyBackupJson(lateDoc.dump(), {}, lateReport, error) || lateReport.fontsMissing != kLateFonts) {
                 std::fprintf(stderr, "the late restore failed: %s\n", error.c_str());
-                return 1;
+                return false;
             }
         } else {
             (void)store.mergeCollection("late_" + std::to_string(round), "Late " + std::to_string(round), "folder",
                                         "#ea580c", "");
             if (!db.savePendingRelinksBatch(pending)) {
                 std::fprintf(stderr, "the pending relinks could not be stored\n");
-                return 1;
+                return false;
             }
         }
         std::vector<Kernova::CachedFontEntry> late(kLateFonts);
@@ -338,7 +338,7 @@ int runBench(bool asJson, const std::string& home)
         }
         if (!db.putBatch(late)) {
             std::fprintf(stderr, "the late fonts could not be stored\n");
-            return 1;
+            return false;
         }
         Kernova::Backup::LibraryBackupManager& relinker = withReport ? manager : bare;
         const auto relinkStart = Clock::now();
@@ -346,53 +346,63 @@ int runBench(bool asJson, const std::string& home)
         const double ms = msSince(relinkStart);
         if (relinked != kLateFonts) {
             std::fprintf(stderr, "relinked %d of %d references\n", relinked, kLateFonts);
-            return 1;
+            return false;
         }
         if (withReport) {
-            relinkReportMs = std::min(relinkReportMs, ms);
-            reportConnected = manager.lastRestoreReport().fontsConnected;
+            f.relinkReportMs = std::min(f.relinkReportMs, ms);
+            f.reportConnected = manager.lastRestoreReport().fontsConnected;
             if (manager.lastRestoreReport().fontsMissing != 0) {
                 std::fprintf(stderr, "the report still lists missing fonts after the relink\n");
-                return 1;
+                return false;
             }
         } else {
-            relinkAloneMs = std::min(relinkAloneMs, ms);
+            f.relinkAloneMs = std::min(f.relinkAloneMs, ms);
         }
     }
-    const double relinkRatio = relinkReportMs / relinkAloneMs;
+    return true;
+}
 
-    const double ratio = exportMs / anchorMs;
+void printFigures(bool asJson, const Figures& f)
+{
+    const double relinkRatio = f.relinkReportMs / f.relinkAloneMs;
+    const double ratio = f.exportMs / f.anchorMs;
     if (asJson) {
         std::printf("{\"bench\":\"backup\",\"exportMs\":%.1f,\"anchorMs\":%.1f,\"ratio\":%.2f,\"restoreMs\":%.1f,"
                     "\"restoreAnchorMs\":%.1f,\"restoreRatio\":%.2f,"
                     "\"jsonBytes\":%zu,\"mapped\":%d,\"skipped\":%d}\n",
-                    exportMs, anchorMs, ratio, restoreMs, restoreAnchorMs, restoreMs / restoreAnchorMs,
-                    jsonText.size(), report.totalMapped, report.skippedCount);
+                    f.exportMs, f.anchorMs, ratio, f.restoreMs, f.restoreAnchorMs, f.restoreMs / f.restoreAnchorMs,
+                    f.jsonBytes, f.report.totalMapped, f.report.skippedCount);
         std::printf("{\"bench\":\"backup_relink\",\"relinkMs\":%.1f,\"anchorMs\":%.1f,\"ratio\":%.2f,"
                     "\"references\":%d,\"load\":\"%s\"}\n",
-                    relinkReportMs, relinkAloneMs, relinkRatio, kLateFonts, KernovaBench::loadAverage().c_str());
+                    f.relinkReportMs, f.relinkAloneMs, relinkRatio, kLateFonts, KernovaBench::loadAverage().c_str());
     } else {
         std::printf("library: %d fonts, %d collections, %d custom tags, %d favourites, %d notes; document %.1f MB\n",
-                    kFonts, kCollections, kTags, kFavorites, kNotes, jsonText.size() / 1048576.0);
-        std::printf("%-48s %10.1f ms\n", "nlohmann dump + zlib level 9 (anchor)", anchorMs);
+                    kFonts, kCollections, kTags, kFavorites, kNotes, f.jsonBytes / 1048576.0);
+        std::printf("%-48s %10.1f ms\n", "nlohmann dump + zlib level 9 (anchor)", f.anchorMs);
         std::printf("%-48s %10.1f ms  ratio %.2f  (target < 2, < 3000 ms)\n", "export (build + container + write)",
-                    exportMs, ratio);
-        std::printf("%-48s %10.1f ms  ratio %.2f\n", "  first export alone", firstExportMs, firstExportMs / anchorMs);
-        std::printf("%-48s %10.1f ms\n", "nlohmann parse of the document", parseMs);
-        std::printf("%-48s %10.1f ms\n", "SQLite alone writing tag, favourite, note rows", rowsMs);
-        std::printf("%-48s %10.1f ms\n", "VACUUM INTO of the catalogue", vacuumMs);
-        std::printf("%-48s %10.1f ms\n", "restore anchor (the three above)", restoreAnchorMs);
+                    f.exportMs, ratio);
+        std::printf("%-48s %10.1f ms  ratio %.2f\n", "  first export alone", f.firstExportMs,
+                    f.firstExportMs / f.anchorMs);
+        std::printf("%-48s %10.1f ms\n", "nlohmann parse of the document", f.parseMs);
+        std::printf("%-48s %10.1f ms\n", "SQLite alone writing tag, favourite, note rows", f.rowsMs);
+        std::printf("%-48s %10.1f ms\n", "VACUUM INTO of the catalogue", f.vacuumMs);
+        std::printf("%-48s %10.1f ms\n", "restore anchor (the three above)", f.restoreAnchorMs);
         std::printf("%-48s %10.1f ms  ratio %.2f  (target <= 2, < 5000 ms; %d placed, %d missing)\n",
-                    "restore (snapshot, validate, index, resolve, apply)", restoreMs, restoreMs / restoreAnchorMs,
-                    report.totalMapped, report.skippedCount);
-        std::printf("  its steps: %s\n", report.stepTimes.c_str());
-        std::printf("%-48s %10.1f ms\n", "relink 5,000 references alone (anchor)", relinkAloneMs);
+                    "restore (snapshot, validate, index, resolve, apply)", f.restoreMs, f.restoreMs / f.restoreAnchorMs,
+                    f.report.totalMapped, f.report.skippedCount);
+        std::printf("  its steps: %s\n", f.report.stepTimes.c_str());
+        std::printf("%-48s %10.1f ms\n", "relink 5,000 references alone (anchor)", f.relinkAloneMs);
         std::printf("%-48s %10.1f ms  ratio %.2f  (target < 1.2, < 100 ms; %d connected)\n",
-                    "relink 5,000 references + report refresh", relinkReportMs, relinkRatio, reportConnected);
+                    "relink 5,000 references + report refresh", f.relinkReportMs, relinkRatio, f.reportConnected);
         std::printf("load average: %s\n", KernovaBench::loadAverage().c_str());
     }
-    // Many small collections: a restore grows with their number, and one
-    // listing far more than a library holds is refused before it is built.
+}
+
+// Many small collections: a restore grows with their number, and one
+// listing far more than a library holds is refused before it is built.
+int timeManyCollections(bool asJson, Kernova::Backup::LibraryBackupManager& manager, const std::string& root)
+{
+    std::string error;
     double collectionsMs[2] = {0, 0};
     const int collectionCounts[2] = {10000, 100000};
     for (int n = 0; n < 2; ++n) {
@@ -435,6 +445,50 @@ int runBench(bool asJson, const std::string& home)
     }
     std::fflush(stdout);
     return 0;
+}
+
+// The whole benchmark in `home`; its catalogue, store and manager are gone
+// when it returns (the store writes its file as it goes).
+int runBench(bool asJson, const std::string& home)
+{
+    const std::filesystem::path data = std::filesystem::path(home) / "data";
+    std::filesystem::create_directories(data);
+    const std::string root = home + "/Fonts";
+
+    Kernova::FontDatabase db(data);
+    if (!db.initialize()) {
+        std::fprintf(stderr, "the database could not be opened\n");
+        return 1;
+    }
+    CollectionStore store(data);
+    Kernova::Backup::GoogleCatalogIndex google;
+    google.loadFromDocument("[]");
+    Kernova::Backup::LibraryBackupManager manager(db, store, google);
+    manager.setSnapshotDirectory(data / "Backups");
+
+    fillLibrary(db, store, root);
+
+    Figures f;
+    std::string error;
+    std::string jsonText;
+    manager.buildBackupJson(false, jsonText, error);
+    f.jsonBytes = jsonText.size();
+    f.anchorMs = timeDumpAnchor(jsonText);
+    // Export.
+    const std::string file = (data / "bench.knbackup").string();
+    if (!timeExport(manager, file, f))
+        return 1;
+    timeRestoreAnchor(jsonText, data, root, db, f);
+    const auto start = Clock::now();
+    if (!manager.importBackup(file, {}, f.report, error)) {
+        std::fprintf(stderr, "restore failed: %s\n", error.c_str());
+        return 1;
+    }
+    f.restoreMs = msSince(start);
+    if (!timeRelinks(manager, db, store, google, root, f))
+        return 1;
+    printFigures(asJson, f);
+    return timeManyCollections(asJson, manager, root);
 }
 
 }  // namespace

@@ -181,6 +181,232 @@ bool waitForSignalCount(const int& count, int target, int timeoutMs)
     return count >= target;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// `fontCount` links to Debian's font files under `linkDir`, as catalogue
+// rows and as the engine's font list.
+void linkFonts(const std::vector<std::string>& files, const fs::path& linkDir, int fontCount,
+               std::vector<Kernova::CachedFontEntry>& entries, std::vector<Kernova::FontInfo>& fonts)
+{
+    fs::create_directories(linkDir);
+    for (int i = 0; i < fontCount; ++i) {
+        const fs::path file = files[std::size_t(i) % files.size()];
+        const fs::path link = linkDir / (std::to_string(i) + "-" + file.filename().string());
+        fs::create_symlink(file, link);
+        Kernova::CachedFontEntry entry;
+        entry.info.filePath = link.string();
+        entry.info.fileName = link.filename().string();
+        entry.info.familyName = file.stem().string();
+        entry.info.styleName = "Regular";
+        entry.info.format = "TTF";
+        entry.lastWriteTime = 100;
+        entry.fileSize = 1000;
+        entries.push_back(entry);
+        fonts.push_back(entry.info);
+    }
+}
+
+// "Hamburg" drawn in DejaVu Sans by Qt.
+QImage drawSample()
+{
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QImage sample(700, 200, QImage::Format_RGB32);
+    sample.fill(Qt::white);
+    QPainter painter(&sample);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(90);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 12);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(sample.rect(), Qt::AlignCenter, QStringLiteral("Hamburg"));
+    painter.end();
+    return sample;
+}
+
+// What the timed runs share: the controller, the count of its finished
+// runs, and matchFonts' own inputs.
+struct Bench {
+    Kernova::FontDatabase& database;
+    Kernova::FontMatcherEngine& engine;
+    FontMatcherController& controller;
+    const std::vector<Kernova::FontInfo>& fonts;
+    const QImage& sample;
+    int rounds = 3;
+    int finished = 0;
+    std::vector<Kernova::TargetGlyphInput> targets;
+    Kernova::MatchFilterOptions options;
+};
+
+// matchFonts alone against whole runs: first the runs that read the
+// catalogue (each after a change notice), then the runs over the list kept
+// from the run before.
+bool timeOfflineRuns(Bench& b, std::vector<double>& alone, std::vector<double>& offline,
+                     std::vector<double>& changed, std::size_t& aloneCount)
+{
+    for (int r = 0; r < 2 * b.rounds; ++r) {
+        auto start = Clock::now();
+        auto results = b.engine.matchFonts(b.targets, b.options, b.fonts, {});
+        if (results.empty() && b.options.category == "serif") {
+            b.options.category = "all";
+            results = b.engine.matchFonts(b.targets, b.options, b.fonts, {});
+        }
+        aloneCount = results.size();
+        alone.push_back(secondsSince(start));
+
+        b.controller.setSearchGoogleFonts(false);
+        const bool afterChange = r < b.rounds;
+        if (afterChange)
+            b.controller.onCatalogueChanged();
+        start = Clock::now();
+        b.controller.startMatching();
+        if (!waitForSignalCount(b.finished, r + 1, 120000)) {
+            std::fprintf(stderr, "bench_matcher_run: the run did not end\n");
+            return false;
+        }
+        (afterChange ? changed : offline).push_back(secondsSince(start));
+    }
+    return true;
+}
+
+// The catalogue read a run makes after a change, against the whole summary
+// rows and a check of every file that runs used to make.
+bool printCatalogueRead(Kernova::FontDatabase& database)
+{
+    auto start = Clock::now();
+    std::vector<Kernova::FontInfo> matchable;
+    if (!database.getMatchableFonts(matchable))
+        return false;
+    const double narrow = secondsSince(start);
+    start = Clock::now();
+    const auto rows = database.getFastCatalogSummary(-1, 0);
+    const double summary = secondsSince(start);
+    start = Clock::now();
+    int n = 0;
+    for (const auto& row : rows) {
+        std::error_code error;
+        n += fs::is_regular_file(row.filePath, error) ? 1 : 0;
+    }
+    if (!json)
+        std::printf("%-30s %10.3f s    (whole summary %.3f s, file checks %.3f s for %d files)\n",
+                    "catalogue read (narrow)", narrow, summary, secondsSince(start), n);
+    return true;
+}
+
+// The studio gets its image after a change; the list is read ahead while
+// the user picks letters (here: a pause of twice the read).
+bool timeReadAhead(Bench& b, std::vector<double>& ahead, double& adoptStall, double& readStall)
+{
+    auto start = Clock::now();
+    std::vector<Kernova::FontInfo> matchable;
+    if (!b.database.getMatchableFonts(matchable))
+        return false;
+    const int pauseMs = std::max(500, int(2000 * secondsSince(start)));
+    for (int r = 0; r < b.rounds; ++r) {
+        const int before = b.finished;
+        b.controller.onCatalogueChanged();
+        adoptStall = std::max(adoptStall, longestStallMs([&] {
+            b.controller.adoptSampleImage(b.sample, QStringLiteral("bench"), QString());
+        }, 0));
+        b.controller.performSegmentation();
+        b.controller.distributeWord(QStringLiteral("Hamburg"));
+        readStall = std::max(readStall, longestStallMs([] {}, pauseMs));
+        start = Clock::now();
+        b.controller.startMatching();
+        if (!waitForSignalCount(b.finished, before + 1, 120000)) {
+            std::fprintf(stderr, "bench_matcher_run: the run did not end\n");
+            return false;
+        }
+        ahead.push_back(secondsSince(start));
+    }
+    return true;
+}
+
+// With the service answering after 3 s.
+bool timeWithService(Bench& b, double aloneMedian)
+{
+    SlowService service(3000);
+    {
+        QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        settings.setValue(QStringLiteral("Service/Host"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Service/Port"), service.port());
+        settings.setValue(QStringLiteral("Service/UseTls"), false);
+    }
+    b.controller.setSearchGoogleFonts(true);
+    std::vector<double> both;
+    for (int r = 0; r < b.rounds; ++r) {
+        const int before = b.finished;
+        const auto start = Clock::now();
+        b.controller.startMatching();
+        if (!waitForSignalCount(b.finished, before + 1, 120000))
+            return false;
+        both.push_back(secondsSince(start));
+    }
+    const double bothMedian = median(both);
+    const double slower = std::max(aloneMedian, 3.0);
+    report("run with the 3 s service", "s", bothMedian, "max(matchFonts, 3 s)", slower, bothMedian / slower,
+           "target: under 20 % added");
+    b.controller.setSearchGoogleFonts(false);
+    return true;
+}
+
+// The GUI thread while runs and builds start and stop.
+void timeStalls(Bench& b)
+{
+    FontMatcherController& controller = b.controller;
+    const double startStall = longestStallMs([&] { controller.startMatching(); }, 300);
+    const double cancelStall = longestStallMs([&] { controller.cancelMatching(); }, 100);
+    const double restartStall = longestStallMs([&] { controller.startMatching(); }, 300);
+    waitForSignalCount(b.finished, b.finished + 1, 120000);
+    controller.startIndexing();
+    controller.cancelIndexing();
+    const double indexStall = longestStallMs([&] { controller.startIndexing(); }, 300);
+    const double worst = std::max({startStall, cancelStall, restartStall, indexStall});
+    report("longest GUI stall", "ms", worst, "frame at 60 Hz", 16.7, worst / 16.7, "target under 50 ms");
+    if (!json)
+        std::printf("  start %.1f ms, cancel %.1f ms, new run %.1f ms, index after cancel %.1f ms\n", startStall,
+                    cancelStall, restartStall, indexStall);
+}
+
+// Every timed case over the catalogued fonts; false when a run did not end.
+bool runCases(Bench& b)
+{
+    std::vector<double> alone, offline, changed;
+    std::size_t aloneCount = 0;
+    if (!timeOfflineRuns(b, alone, offline, changed, aloneCount))
+        return false;
+    const double aloneMedian = median(alone);
+    if (!printCatalogueRead(b.database))
+        return false;
+    std::vector<double> ahead;
+    double adoptStall = 0, readStall = 0;
+    if (!timeReadAhead(b, ahead, adoptStall, readStall))
+        return false;
+    const double changedMedian = median(changed);
+    report("offline run, catalogue read", "s", changedMedian, "matchFonts alone", aloneMedian,
+           changedMedian / aloneMedian, "after a change notice");
+    const double offlineMedian = median(offline);
+    report("offline run to results", "s", offlineMedian, "matchFonts alone", aloneMedian,
+           offlineMedian / aloneMedian, "target: under 20 % added");
+    const double aheadMedian = median(ahead);
+    report("run after the studio opened", "s", aheadMedian, "matchFonts alone", aloneMedian,
+           aheadMedian / aloneMedian, "list read ahead");
+    const double aheadStall = std::max(adoptStall, readStall);
+    report("GUI stall, list read ahead", "ms", aheadStall, "frame at 60 Hz", 16.7, aheadStall / 16.7,
+           "target under 50 ms");
+    if (!json)
+        std::printf("  taking the image %.1f ms, while the list is read %.1f ms\n", adoptStall, readStall);
+    if (!json)
+        std::printf("%-30s %10d      matchFonts gave %zu\n", "results", b.controller.totalResults(), aloneCount);
+    if (!timeWithService(b, aloneMedian))
+        return false;
+    timeStalls(b);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -207,25 +433,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_matcher_run: no Debian fonts found (scripts/install-deps.sh)\n");
         return 1;
     }
-    const fs::path linkDir = fs::path(home) / "fonts";
-    fs::create_directories(linkDir);
     std::vector<Kernova::CachedFontEntry> entries;
     std::vector<Kernova::FontInfo> fonts;
-    for (int i = 0; i < fontCount; ++i) {
-        const fs::path file = files[std::size_t(i) % files.size()];
-        const fs::path link = linkDir / (std::to_string(i) + "-" + file.filename().string());
-        fs::create_symlink(file, link);
-        Kernova::CachedFontEntry entry;
-        entry.info.filePath = link.string();
-        entry.info.fileName = link.filename().string();
-        entry.info.familyName = file.stem().string();
-        entry.info.styleName = "Regular";
-        entry.info.format = "TTF";
-        entry.lastWriteTime = 100;
-        entry.fileSize = 1000;
-        entries.push_back(entry);
-        fonts.push_back(entry.info);
-    }
+    linkFonts(files, fs::path(home) / "fonts", fontCount, entries, fonts);
     Kernova::FontDatabase database(fs::path(home) / "data");
     database.setFingerprintFunction(Kernova::computeGlyphFingerprint);
     if (!database.initialize() || !database.putBatch(entries)) {
@@ -235,169 +445,25 @@ int main(int argc, char** argv)
     Kernova::FontMatcherEngine engine(database);
     engine.buildFingerprintIndex(fonts, {}, {}, {});
 
-    // The sample.
-    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    QImage sample(700, 200, QImage::Format_RGB32);
-    sample.fill(Qt::white);
-    {
-        QPainter painter(&sample);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(90);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 12);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(sample.rect(), Qt::AlignCenter, QStringLiteral("Hamburg"));
-    }
+    const QImage sample = drawSample();
     FontMatcherController controller;
     controller.setEngine(&engine, &database);
     controller.adoptSampleImage(sample, QStringLiteral("bench"), QString());
     controller.performSegmentation();
     controller.distributeWord(QStringLiteral("Hamburg"));
-    int finished = 0;
-    QObject::connect(&controller, &FontMatcherController::matchFinished, [&](int) { ++finished; });
+    Bench bench{database, engine, controller, fonts, sample, rounds, 0, {}, {}};
+    QObject::connect(&controller, &FontMatcherController::matchFinished, [&](int) { ++bench.finished; });
 
     // The same inputs for matchFonts alone.
-    const auto targets = Kernova::Matcher::buildMatchTargets(controller.glyphList());
-    Kernova::MatchFilterOptions options;
-    options.maxResults = 50;
-    options.category = Kernova::Matcher::votesSerif(targets) ? "serif" : "all";
+    bench.targets = Kernova::Matcher::buildMatchTargets(controller.glyphList());
+    bench.options.maxResults = 50;
+    bench.options.category = Kernova::Matcher::votesSerif(bench.targets) ? "serif" : "all";
     if (!json)
-        std::printf("%d fonts (%zu files), %zu letters, %d rounds\n", fontCount, files.size(), targets.size(), rounds);
+        std::printf("%d fonts (%zu files), %zu letters, %d rounds\n", fontCount, files.size(), bench.targets.size(),
+                    rounds);
 
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::vector<double> alone, offline, changed;
-    std::size_t aloneCount = 0;
-    // First the runs that read the catalogue (each after a change notice),
-    // then the runs over the list kept from the run before.
-    for (int r = 0; r < 2 * rounds; ++r) {
-        auto start = Clock::now();
-        auto results = engine.matchFonts(targets, options, fonts, {});
-        if (results.empty() && options.category == "serif") {
-            options.category = "all";
-            results = engine.matchFonts(targets, options, fonts, {});
-        }
-        aloneCount = results.size();
-        alone.push_back(secondsSince(start));
-
-        controller.setSearchGoogleFonts(false);
-        const bool afterChange = r < rounds;
-        if (afterChange)
-            controller.onCatalogueChanged();
-        start = Clock::now();
-        controller.startMatching();
-        if (!waitForSignalCount(finished, r + 1, 120000)) {
-            std::fprintf(stderr, "bench_matcher_run: the run did not end\n");
-            return 1;
-        }
-        (afterChange ? changed : offline).push_back(secondsSince(start));
-    }
-    const double aloneMedian = median(alone);
-    {
-        // The catalogue read a run makes after a change, against the whole
-        // summary rows and a check of every file that runs used to make.
-        auto start = Clock::now();
-        std::vector<Kernova::FontInfo> matchable;
-        if (!database.getMatchableFonts(matchable))
-            return 1;
-        const double narrow = secondsSince(start);
-        start = Clock::now();
-        const auto rows = database.getFastCatalogSummary(-1, 0);
-        const double summary = secondsSince(start);
-        start = Clock::now();
-        int n = 0;
-        for (const auto& row : rows) {
-            std::error_code error;
-            n += fs::is_regular_file(row.filePath, error) ? 1 : 0;
-        }
-        if (!json)
-            std::printf("%-30s %10.3f s    (whole summary %.3f s, file checks %.3f s for %d files)\n",
-                        "catalogue read (narrow)", narrow, summary, secondsSince(start), n);
-    }
-    // The studio gets its image after a change; the list is read ahead
-    // while the user picks letters (here: a pause of twice the read).
-    std::vector<double> ahead;
-    double adoptStall = 0, readStall = 0;
-    {
-        auto start = Clock::now();
-        std::vector<Kernova::FontInfo> matchable;
-        if (!database.getMatchableFonts(matchable))
-            return 1;
-        const int pauseMs = std::max(500, int(2000 * secondsSince(start)));
-        for (int r = 0; r < rounds; ++r) {
-            const int before = finished;
-            controller.onCatalogueChanged();
-            adoptStall = std::max(adoptStall, longestStallMs([&] {
-                controller.adoptSampleImage(sample, QStringLiteral("bench"), QString());
-            }, 0));
-            controller.performSegmentation();
-            controller.distributeWord(QStringLiteral("Hamburg"));
-            readStall = std::max(readStall, longestStallMs([] {}, pauseMs));
-            start = Clock::now();
-            controller.startMatching();
-            if (!waitForSignalCount(finished, before + 1, 120000)) {
-                std::fprintf(stderr, "bench_matcher_run: the run did not end\n");
-                return 1;
-            }
-            ahead.push_back(secondsSince(start));
-        }
-    }
-    const double changedMedian = median(changed);
-    report("offline run, catalogue read", "s", changedMedian, "matchFonts alone", aloneMedian,
-           changedMedian / aloneMedian, "after a change notice");
-    const double offlineMedian = median(offline);
-    report("offline run to results", "s", offlineMedian, "matchFonts alone", aloneMedian,
-           offlineMedian / aloneMedian, "target: under 20 % added");
-    const double aheadMedian = median(ahead);
-    report("run after the studio opened", "s", aheadMedian, "matchFonts alone", aloneMedian,
-           aheadMedian / aloneMedian, "list read ahead");
-    const double aheadStall = std::max(adoptStall, readStall);
-    report("GUI stall, list read ahead", "ms", aheadStall, "frame at 60 Hz", 16.7, aheadStall / 16.7,
-           "target under 50 ms");
-    if (!json)
-        std::printf("  taking the image %.1f ms, while the list is read %.1f ms\n", adoptStall, readStall);
-    if (!json)
-        std::printf("%-30s %10d      matchFonts gave %zu\n", "results", controller.totalResults(), aloneCount);
-
-    // With the service answering after 3 s.
-    SlowService service(3000);
-    {
-        QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
-        settings.setValue(QStringLiteral("Service/Host"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Service/Port"), service.port());
-        settings.setValue(QStringLiteral("Service/UseTls"), false);
-    }
-    controller.setSearchGoogleFonts(true);
-    std::vector<double> both;
-    for (int r = 0; r < rounds; ++r) {
-        const int before = finished;
-        const auto start = Clock::now();
-        controller.startMatching();
-        if (!waitForSignalCount(finished, before + 1, 120000))
-            return 1;
-        both.push_back(secondsSince(start));
-    }
-    const double bothMedian = median(both);
-    const double slower = std::max(aloneMedian, 3.0);
-    report("run with the 3 s service", "s", bothMedian, "max(matchFonts, 3 s)", slower, bothMedian / slower,
-           "target: under 20 % added");
-    controller.setSearchGoogleFonts(false);
-
-    // The GUI thread while runs and builds start and stop.
-    const double startStall = longestStallMs([&] { controller.startMatching(); }, 300);
-    const double cancelStall = longestStallMs([&] { controller.cancelMatching(); }, 100);
-    const double restartStall = longestStallMs([&] { controller.startMatching(); }, 300);
-    waitForSignalCount(finished, finished + 1, 120000);
-    controller.startIndexing();
-    controller.cancelIndexing();
-    const double indexStall = longestStallMs([&] { controller.startIndexing(); }, 300);
-    const double worst = std::max({startStall, cancelStall, restartStall, indexStall});
-    report("longest GUI stall", "ms", worst, "frame at 60 Hz", 16.7, worst / 16.7, "target under 50 ms");
-    if (!json)
-        std::printf("  start %.1f ms, cancel %.1f ms, new run %.1f ms, index after cancel %.1f ms\n", startStall,
-                    cancelStall, restartStall, indexStall);
+    if (!runCases(bench))
+        return 1;
     controller.shutdown();
     database.close();
     std::error_code ec;

@@ -93,6 +93,268 @@ void offMain(F fn)
     t.join();
 }
 
+// The .ttf and .otf files under `folder`, sorted, without colour emoji.
+QStringList listFonts(const QString& folder)
+{
+    QStringList fonts;
+    QDirIterator it(folder, {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        fonts << it.next();
+    fonts.sort();
+    fonts.erase(std::remove_if(fonts.begin(), fonts.end(),
+                               [](const QString& f) { return f.contains(QLatin1String("Emoji"), Qt::CaseInsensitive); }),
+                fonts.end());
+    return fonts;
+}
+
+// The memory-cache hit against a bare locked QCache lookup and copy.
+void timeMemoryHits(const QString& font, SpecimenDatabase& db)
+{
+    const int rounds = 200;
+    FontColorImageProvider provider(nullptr, &db);
+    const QString id = idFor(font, QStringLiteral("Memory hit"));
+    const QImage first = fetch(provider, id);
+    std::vector<double> hits, bare;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t = Clock::now();
+        fetch(provider, id);
+        hits.push_back(microsSince(t));
+    }
+    QMutex mutex;
+    QCache<QString, QImage> cache(64 << 20);
+    cache.insert(id, new QImage(first), first.sizeInBytes());
+    offMain([&] {
+        for (int i = 0; i < rounds; ++i) {
+            const auto t = Clock::now();
+            QMutexLocker lock(&mutex);
+            QImage copy = *cache.object(id);
+            bare.push_back(microsSince(t));
+        }
+    });
+    report("memory-cache hit (median)", median(hits), "locked QCache lookup + copy", median(bare));
+    std::vector<double> core;
+    offMain([&] {
+        for (int i = 0; i < rounds; ++i) {
+            const auto t = Clock::now();
+            provider.requestImage(id, nullptr, QSize());
+            core.push_back(microsSince(t));
+        }
+    });
+    report("  of which the lookup itself", median(core), "locked QCache lookup + copy", median(bare));
+}
+
+// specimens.db hit: a fresh provider per round, as after a restart.
+void timeStoredHits(const QString& font, SpecimenDatabase& db)
+{
+    const QString id = idFor(font, QStringLiteral("Stored hit"));
+    {
+        FontColorImageProvider warm(nullptr, &db);
+        fetch(warm, id);
+    }
+    std::vector<double> hits, sqlite, firsts, openReader, firstRead, secondRead, decode;
+    // A restart: the file is closed and opened again, a new provider
+    // opens it on its loader threads while the program starts, and the
+    // first card asks for a stored specimen.
+    for (int i = 0; i < 10; ++i) {
+        db.shutdown();
+        db.initialize();
+        FontColorImageProvider provider(nullptr, &db);
+        for (int spin = 0; spin < 2000 && !provider.loadersPrepared(); ++spin)
+            QThread::usleep(500);
+        const auto t = Clock::now();
+        fetch(provider, id);
+        firsts.push_back(microsSince(t));
+    }
+    // Where a first read on a new thread spends its time.
+    {
+        const std::string key = [&] {
+            // The key the provider stored under: the only row of this text.
+            sqlite3* raw = nullptr;
+            std::string k;
+            sqlite3_open_v2(db.databasePath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(raw, "SELECT cache_key FROM specimen_cache WHERE preview_text = 'Stored hit';", -1,
+                               &s, nullptr);
+            if (sqlite3_step(s) == SQLITE_ROW)
+                k = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            sqlite3_finalize(s);
+            sqlite3_close(raw);
+            return k;
+        }();
+        for (int i = 0; i < 10; ++i) {
+            db.shutdown();
+            db.initialize();
+            offMain([&] {
+                QImage out;
+                auto t = Clock::now();
+                db.prepareReader();
+                openReader.push_back(microsSince(t));
+                t = Clock::now();
+                db.getSpecimen(key, out);
+                firstRead.push_back(microsSince(t));
+                t = Clock::now();
+                db.getSpecimen(key, out);
+                secondRead.push_back(microsSince(t));
+                t = Clock::now();
+                int format = 1;
+                const QImage stored = SpecimenDatabase::storedForm(out, format);
+                const QByteArray blob = qCompress(stored.constBits(), qsizetype(stored.sizeInBytes()), -1);
+                const auto d = Clock::now();
+                SpecimenDatabase::decodeStored(stored.width(), stored.height(), format, blob);
+                decode.push_back(microsSince(d));
+            });
+        }
+    }
+    FontColorImageProvider provider(nullptr, &db);
+    provider.setMemoryCacheLimitMb(32);
+    for (int i = 0; i < 50; ++i) {
+        provider.clearAllCaches();
+        const auto t = Clock::now();
+        fetch(provider, id);
+        hits.push_back(microsSince(t));
+    }
+    // Anchor: SQLite alone reading the stored row, then the same
+    // inflating of its image the hit does.
+    std::vector<double> anchor;
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.databasePath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    for (int i = 0; i < 50; ++i) {
+        const auto t = Clock::now();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT width, height, format, data_blob FROM specimen_cache "
+                                "WHERE preview_text = 'Stored hit' LIMIT 1;", -1, &s, nullptr);
+        QByteArray blob;
+        int width = 0, height = 0, format = 0;
+        if (sqlite3_step(s) == SQLITE_ROW) {
+            width = sqlite3_column_int(s, 0);
+            height = sqlite3_column_int(s, 1);
+            format = sqlite3_column_int(s, 2);
+            blob = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 3)), sqlite3_column_bytes(s, 3));
+        }
+        sqlite3_finalize(s);
+        sqlite.push_back(microsSince(t));
+        const QImage image = SpecimenDatabase::decodeStored(width, height, format, blob);
+        anchor.push_back(microsSince(t));
+        if (image.isNull())
+            std::fprintf(stderr, "the stored specimen could not be inflated\n");
+    }
+    sqlite3_close(raw);
+    report("specimens.db hit (median)", median(hits), "SQLite row read + inflating", median(anchor));
+    report("  first after restart", median(firsts), "SQLite row read alone", median(sqlite));
+    report("  opening a thread's reader", median(openReader), "SQLite row read alone", median(sqlite));
+    report("  its first read", median(firstRead), "SQLite row read alone", median(sqlite));
+    report("  its second read", median(secondRead), "SQLite row read alone", median(sqlite));
+    report("  of which inflating", median(decode), "SQLite row read alone", median(sqlite));
+    if (!json)
+        std::printf("  first after restart: min %.2f us, max %.2f us over %zu restarts\n",
+                    *std::min_element(firsts.begin(), firsts.end()),
+                    *std::max_element(firsts.begin(), firsts.end()), firsts.size());
+}
+
+// Cold render through the provider against the renderer alone.
+void timeColdRenders(const QString& font)
+{
+    FontColorImageProvider provider(nullptr, nullptr);
+    std::vector<double> through, direct;
+    for (int i = 0; i < 50; ++i) {
+        const QString text = QStringLiteral("Cold %1 quartz").arg(i);
+        const auto t = Clock::now();
+        fetch(provider, idFor(font, text));
+        through.push_back(microsSince(t));
+    }
+    offMain([&] {
+        for (int i = 0; i < 50; ++i) {
+            const QString text = QStringLiteral("Cold %1 quartz").arg(i + 1000);
+            const auto t = Clock::now();
+            Kernova::renderSpecimenImage(font, text, 72, false, {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0,
+                                         false, QColor(), false);
+            direct.push_back(microsSince(t));
+        }
+    });
+    const double oneRender = median(direct);
+    report("cold render (median)", median(through), "renderSpecimenImage alone", oneRender);
+    std::vector<double> core;
+    offMain([&] {
+        for (int i = 0; i < 50; ++i) {
+            const QString text = QStringLiteral("Cold %1 quartz").arg(i + 2000);
+            const auto t = Clock::now();
+            provider.requestImage(idFor(font, text), nullptr, QSize());
+            core.push_back(microsSince(t));
+        }
+    });
+    report("  of which the request itself", median(core), "renderSpecimenImage alone", oneRender);
+}
+
+// Many distinct cards at once: first on fresh loader threads, then again
+// with new texts once every thread has its faces open.
+void timeDistinctBurst(const QStringList& fonts, int count)
+{
+    FontColorImageProvider provider(nullptr, nullptr);
+    auto burst = [&](const QString& prefix) {
+        int finished = 0;
+        QEventLoop loop;
+        std::vector<QQuickImageResponse*> responses;
+        const auto t = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            auto* r = provider.requestImageResponse(idFor(fonts[i % fonts.size()], prefix + QString::number(i)),
+                                                    QSize());
+            QObject::connect(r, &QQuickImageResponse::finished, &loop, [&] {
+                if (++finished == count)
+                    loop.quit();
+            });
+            responses.push_back(r);
+        }
+        loop.exec();
+        const double all = microsSince(t);
+        qDeleteAll(responses);
+        return all;
+    };
+    const double cold = burst(QStringLiteral("Card "));
+    const double warm = burst(QStringLiteral("Again "));
+    // The anchor renders the same mix of fonts one after another.
+    double serial = 0;
+    offMain([&] {
+        const auto s = Clock::now();
+        for (int i = 0; i < count; ++i)
+            Kernova::renderSpecimenImage(fonts[i % fonts.size()], QStringLiteral("Serial %1").arg(i), 72, false, {},
+                                         0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0, false, QColor(), false);
+        serial = microsSince(s);
+    });
+    const int cores = std::max(1, QThread::idealThreadCount());
+    char name[64], warmName[64], anchorName[64];
+    std::snprintf(name, sizeof name, "%d distinct at once", count);
+    std::snprintf(warmName, sizeof warmName, "  again, threads warm");
+    std::snprintf(anchorName, sizeof anchorName, "serial renders / %d cores", cores);
+    report(name, cold, anchorName, serial / cores);
+    report(warmName, warm, anchorName, serial / cores);
+    report("  serial renders", serial, "serial renders", serial);
+    // What this machine gives right now: the same renders on as many
+    // bare threads as the provider has loaders (twice, the second with
+    // each thread's faces open). On a busy machine this, not the ideal,
+    // is what the provider can reach.
+    auto bareBurst = [&](const QString& prefix) {
+        std::vector<std::thread> threads;
+        std::atomic<int> next{0};
+        const auto s = Clock::now();
+        for (int t = 0; t < cores; ++t)
+            threads.emplace_back([&] {
+                for (int i = next++; i < count; i = next++)
+                    Kernova::renderSpecimenImage(fonts[i % fonts.size()], prefix + QString::number(i), 72, false,
+                                                 {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0, false, QColor(),
+                                                 false);
+            });
+        for (auto& t : threads)
+            t.join();
+        return microsSince(s);
+    };
+    bareBurst(QStringLiteral("Bare "));
+    const double bare = bareBurst(QStringLiteral("Bare again "));
+    char bareName[64];
+    std::snprintf(bareName, sizeof bareName, "bare renders on %d threads", cores);
+    report(warmName, warm, bareName, bare);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,15 +377,7 @@ int main(int argc, char** argv)
         std::printf("load average %s\n", KernovaBench::loadAverage().c_str());
     QGuiApplication app(argc, argv);
 
-    QStringList fonts;
-    QDirIterator it(folder, {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        fonts << it.next();
-    fonts.sort();
-    fonts.erase(std::remove_if(fonts.begin(), fonts.end(),
-                               [](const QString& f) { return f.contains(QLatin1String("Emoji"), Qt::CaseInsensitive); }),
-                fonts.end());
+    const QStringList fonts = listFonts(folder);
     if (fonts.isEmpty()) {
         std::fprintf(stderr, "no fonts under %s\n", qPrintable(folder));
         return 1;
@@ -135,250 +389,11 @@ int main(int argc, char** argv)
     SpecimenDatabase db(tmp.path().toStdString());
     if (!db.initialize())
         return 1;
-    const int rounds = 200;
 
-    // Memory-cache hit.
-    {
-        FontColorImageProvider provider(nullptr, &db);
-        const QString id = idFor(font, QStringLiteral("Memory hit"));
-        const QImage first = fetch(provider, id);
-        std::vector<double> hits, bare;
-        for (int i = 0; i < rounds; ++i) {
-            const auto t = Clock::now();
-            fetch(provider, id);
-            hits.push_back(microsSince(t));
-        }
-        QMutex mutex;
-        QCache<QString, QImage> cache(64 << 20);
-        cache.insert(id, new QImage(first), first.sizeInBytes());
-        offMain([&] {
-            for (int i = 0; i < rounds; ++i) {
-                const auto t = Clock::now();
-                QMutexLocker lock(&mutex);
-                QImage copy = *cache.object(id);
-                bare.push_back(microsSince(t));
-            }
-        });
-        report("memory-cache hit (median)", median(hits), "locked QCache lookup + copy", median(bare));
-        std::vector<double> core;
-        offMain([&] {
-            for (int i = 0; i < rounds; ++i) {
-                const auto t = Clock::now();
-                provider.requestImage(id, nullptr, QSize());
-                core.push_back(microsSince(t));
-            }
-        });
-        report("  of which the lookup itself", median(core), "locked QCache lookup + copy", median(bare));
-    }
-
-    // specimens.db hit: a fresh provider per round, as after a restart.
-    {
-        const QString id = idFor(font, QStringLiteral("Stored hit"));
-        {
-            FontColorImageProvider warm(nullptr, &db);
-            fetch(warm, id);
-        }
-        std::vector<double> hits, sqlite, firsts, openReader, firstRead, secondRead, decode;
-        // A restart: the file is closed and opened again, a new provider
-        // opens it on its loader threads while the program starts, and the
-        // first card asks for a stored specimen.
-        for (int i = 0; i < 10; ++i) {
-            db.shutdown();
-            db.initialize();
-            FontColorImageProvider provider(nullptr, &db);
-            for (int spin = 0; spin < 2000 && !provider.loadersPrepared(); ++spin)
-                QThread::usleep(500);
-            const auto t = Clock::now();
-            fetch(provider, id);
-            firsts.push_back(microsSince(t));
-        }
-        // Where a first read on a new thread spends its time.
-        {
-            const std::string key = [&] {
-                // The key the provider stored under: the only row of this text.
-                sqlite3* raw = nullptr;
-                std::string k;
-                sqlite3_open_v2(db.databasePath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-                sqlite3_stmt* s = nullptr;
-                sqlite3_prepare_v2(raw, "SELECT cache_key FROM specimen_cache WHERE preview_text = 'Stored hit';", -1,
-                                   &s, nullptr);
-                if (sqlite3_step(s) == SQLITE_ROW)
-                    k = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-                sqlite3_finalize(s);
-                sqlite3_close(raw);
-                return k;
-            }();
-            for (int i = 0; i < 10; ++i) {
-                db.shutdown();
-                db.initialize();
-                offMain([&] {
-                    QImage out;
-                    auto t = Clock::now();
-                    db.prepareReader();
-                    openReader.push_back(microsSince(t));
-                    t = Clock::now();
-                    db.getSpecimen(key, out);
-                    firstRead.push_back(microsSince(t));
-                    t = Clock::now();
-                    db.getSpecimen(key, out);
-                    secondRead.push_back(microsSince(t));
-                    t = Clock::now();
-                    int format = 1;
-                    const QImage stored = SpecimenDatabase::storedForm(out, format);
-                    const QByteArray blob = qCompress(stored.constBits(), qsizetype(stored.sizeInBytes()), -1);
-                    const auto d = Clock::now();
-                    SpecimenDatabase::decodeStored(stored.width(), stored.height(), format, blob);
-                    decode.push_back(microsSince(d));
-                });
-            }
-        }
-        FontColorImageProvider provider(nullptr, &db);
-        provider.setMemoryCacheLimitMb(32);
-        for (int i = 0; i < 50; ++i) {
-            provider.clearAllCaches();
-            const auto t = Clock::now();
-            fetch(provider, id);
-            hits.push_back(microsSince(t));
-        }
-        // Anchor: SQLite alone reading the stored row, then the same
-        // inflating of its image the hit does.
-        std::vector<double> anchor;
-        sqlite3* raw = nullptr;
-        sqlite3_open_v2(db.databasePath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-        for (int i = 0; i < 50; ++i) {
-            const auto t = Clock::now();
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(raw, "SELECT width, height, format, data_blob FROM specimen_cache "
-                                    "WHERE preview_text = 'Stored hit' LIMIT 1;", -1, &s, nullptr);
-            QByteArray blob;
-            int width = 0, height = 0, format = 0;
-            if (sqlite3_step(s) == SQLITE_ROW) {
-                width = sqlite3_column_int(s, 0);
-                height = sqlite3_column_int(s, 1);
-                format = sqlite3_column_int(s, 2);
-                blob = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 3)), sqlite3_column_bytes(s, 3));
-            }
-            sqlite3_finalize(s);
-            sqlite.push_back(microsSince(t));
-            const QImage image = SpecimenDatabase::decodeStored(width, height, format, blob);
-            anchor.push_back(microsSince(t));
-            if (image.isNull())
-                std::fprintf(stderr, "the stored specimen could not be inflated\n");
-        }
-        sqlite3_close(raw);
-        report("specimens.db hit (median)", median(hits), "SQLite row read + inflating", median(anchor));
-        report("  first after restart", median(firsts), "SQLite row read alone", median(sqlite));
-        report("  opening a thread's reader", median(openReader), "SQLite row read alone", median(sqlite));
-        report("  its first read", median(firstRead), "SQLite row read alone", median(sqlite));
-        report("  its second read", median(secondRead), "SQLite row read alone", median(sqlite));
-        report("  of which inflating", median(decode), "SQLite row read alone", median(sqlite));
-        if (!json)
-            std::printf("  first after restart: min %.2f us, max %.2f us over %zu restarts\n",
-                        *std::min_element(firsts.begin(), firsts.end()),
-                        *std::max_element(firsts.begin(), firsts.end()), firsts.size());
-    }
-
-    // Cold render through the provider against the renderer alone.
-    double oneRender = 0;
-    {
-        FontColorImageProvider provider(nullptr, nullptr);
-        std::vector<double> through, direct;
-        for (int i = 0; i < 50; ++i) {
-            const QString text = QStringLiteral("Cold %1 quartz").arg(i);
-            const auto t = Clock::now();
-            fetch(provider, idFor(font, text));
-            through.push_back(microsSince(t));
-        }
-        offMain([&] {
-            for (int i = 0; i < 50; ++i) {
-                const QString text = QStringLiteral("Cold %1 quartz").arg(i + 1000);
-                const auto t = Clock::now();
-                Kernova::renderSpecimenImage(font, text, 72, false, {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0,
-                                             false, QColor(), false);
-                direct.push_back(microsSince(t));
-            }
-        });
-        oneRender = median(direct);
-        report("cold render (median)", median(through), "renderSpecimenImage alone", oneRender);
-        std::vector<double> core;
-        offMain([&] {
-            for (int i = 0; i < 50; ++i) {
-                const QString text = QStringLiteral("Cold %1 quartz").arg(i + 2000);
-                const auto t = Clock::now();
-                provider.requestImage(idFor(font, text), nullptr, QSize());
-                core.push_back(microsSince(t));
-            }
-        });
-        report("  of which the request itself", median(core), "renderSpecimenImage alone", oneRender);
-    }
-
-    // Many distinct cards at once: first on fresh loader threads, then again
-    // with new texts once every thread has its faces open.
-    {
-        FontColorImageProvider provider(nullptr, nullptr);
-        auto burst = [&](const QString& prefix) {
-            int finished = 0;
-            QEventLoop loop;
-            std::vector<QQuickImageResponse*> responses;
-            const auto t = Clock::now();
-            for (int i = 0; i < count; ++i) {
-                auto* r = provider.requestImageResponse(idFor(fonts[i % fonts.size()], prefix + QString::number(i)),
-                                                        QSize());
-                QObject::connect(r, &QQuickImageResponse::finished, &loop, [&] {
-                    if (++finished == count)
-                        loop.quit();
-                });
-                responses.push_back(r);
-            }
-            loop.exec();
-            const double all = microsSince(t);
-            qDeleteAll(responses);
-            return all;
-        };
-        const double cold = burst(QStringLiteral("Card "));
-        const double warm = burst(QStringLiteral("Again "));
-        // The anchor renders the same mix of fonts one after another.
-        double serial = 0;
-        offMain([&] {
-            const auto s = Clock::now();
-            for (int i = 0; i < count; ++i)
-                Kernova::renderSpecimenImage(fonts[i % fonts.size()], QStringLiteral("Serial %1").arg(i), 72, false, {},
-                                             0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0, false, QColor(), false);
-            serial = microsSince(s);
-        });
-        const int cores = std::max(1, QThread::idealThreadCount());
-        char name[64], warmName[64], anchorName[64];
-        std::snprintf(name, sizeof name, "%d distinct at once", count);
-        std::snprintf(warmName, sizeof warmName, "  again, threads warm");
-        std::snprintf(anchorName, sizeof anchorName, "serial renders / %d cores", cores);
-        report(name, cold, anchorName, serial / cores);
-        report(warmName, warm, anchorName, serial / cores);
-        report("  serial renders", serial, "serial renders", serial);
-        // What this machine gives right now: the same renders on as many
-        // bare threads as the provider has loaders (twice, the second with
-        // each thread's faces open). On a busy machine this, not the ideal,
-        // is what the provider can reach.
-        auto bareBurst = [&](const QString& prefix) {
-            std::vector<std::thread> threads;
-            std::atomic<int> next{0};
-            const auto s = Clock::now();
-            for (int t = 0; t < cores; ++t)
-                threads.emplace_back([&] {
-                    for (int i = next++; i < count; i = next++)
-                        Kernova::renderSpecimenImage(fonts[i % fonts.size()], prefix + QString::number(i), 72, false,
-                                                     {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0, false, QColor(),
-                                                     false);
-                });
-            for (auto& t : threads)
-                t.join();
-            return microsSince(s);
-        };
-        bareBurst(QStringLiteral("Bare "));
-        const double bare = bareBurst(QStringLiteral("Bare again "));
-        char bareName[64];
-        std::snprintf(bareName, sizeof bareName, "bare renders on %d threads", cores);
-        report(warmName, warm, bareName, bare);
-    }
+    timeMemoryHits(font, db);
+    timeStoredHits(font, db);
+    timeColdRenders(font);
+    timeDistinctBurst(fonts, count);
     if (!json)
         std::printf("load average at the end %s\n", KernovaBench::loadAverage().c_str());
     return 0;

@@ -120,6 +120,220 @@ bool isSameOrInsideFolder(const std::string& file, const fs::path& folder)
     return file.rfind(f, 0) == 0;
 }
 
+// Every font file under `source`.
+std::vector<fs::path> fontFilesUnder(const std::string& source)
+{
+    std::vector<fs::path> fonts;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_regular_file(ec) && Kernova::isDiscoverableFontFile(it->path().string()))
+            fonts.push_back(it->path());
+    }
+    return fonts;
+}
+
+// The probe's lateness over an idle stretch: the anchor.
+struct IdleLateness {
+    double worst = 0;
+    double p99 = 0;
+};
+
+struct BurstResult {
+    bool all = false;
+    std::size_t made = 0;
+    double totalMs = 0;
+};
+
+// N links made from another thread into the watched folder: timed until
+// every file is in the catalogue and the model has been quiet for a second.
+BurstResult timeLinkBurst(Kernova::FontDatabase& db, FontCatalogModel& model, LatenessProbe& probe,
+                          const fs::path& watched, const std::vector<fs::path>& fonts, std::size_t files,
+                          const IdleLateness& idle)
+{
+    probe.restart();
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<std::size_t> made{0};
+    std::thread linker([&] {
+        for (std::size_t i = 0; i < files; ++i) {
+            const fs::path& from = fonts[i % fonts.size()];
+            std::error_code e;
+            const fs::path to = watched / (std::to_string(i) + "-" + from.filename().string());
+            fs::create_hard_link(from, to, e);
+            if (e)
+                fs::copy_file(from, to, e);
+            if (!e)
+                ++made;
+        }
+    });
+    const double linkStart = static_cast<double>(clock.elapsed());
+    // The catalogue is counted on a thread of its own: a count on the GUI
+    // thread would wait for the watcher's writes and be measured as the
+    // model's stall.
+    std::atomic<int64_t> stored{0};
+    std::atomic<bool> counting{true};
+    std::thread counter([&] {
+        while (counting.load()) {
+            stored = db.getCatalogFontCount();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    // Every file in the catalogue, then a quiet second of the model.
+    int lastRows = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    bool linkerDone = false;
+    const bool all = runUntil(
+        [&] {
+            if (!linkerDone && made.load() >= files) {
+                linker.join();
+                linkerDone = true;
+            }
+            if (!linkerDone)
+                return false;
+            const int rows = model.rowCount();
+            if (rows != lastRows) {
+                lastRows = rows;
+                quiet.restart();
+            }
+            return stored.load() >= static_cast<int64_t>(made.load()) && quiet.elapsed() > 1000;
+        },
+        600000);
+    counting = false;
+    counter.join();
+    if (!linkerDone)
+        linker.join();
+    const double totalMs = static_cast<double>(clock.elapsed()) - linkStart - 1000.0;
+    report("files linked into the watched folder", static_cast<double>(made.load()), "files");
+    report(all ? "all catalogued (from the first link)" : "NOT all catalogued before the limit", totalMs, "ms");
+    report("rows in the catalogue", static_cast<double>(db.getCatalogFontCount()), "rows");
+    report("GUI thread: longest tick lateness", probe.worst(), "ms", idle.worst);
+    report("GUI thread: 99th percentile lateness", probe.percentile(0.99), "ms", idle.p99);
+    return {all, made.load(), totalMs};
+}
+
+// The catalogue's files renamed with the "r-" prefix; in `oldNames`, how
+// many of the watched folder's files still have their old names.
+std::size_t countRenamed(Kernova::FontDatabase& db, const fs::path& watched, std::size_t* oldNames)
+{
+    std::set<std::string> renamedFiles;
+    std::size_t old = 0;
+    for (const std::string& p : db.getAllFontPaths()) {
+        const std::string file = Kernova::faceKeyPath(p);
+        if (fs::path(file).filename().string().rfind("r-", 0) == 0)
+            renamedFiles.insert(file);
+        else if (isSameOrInsideFolder(file, watched))
+            ++old;
+    }
+    if (oldNames)
+        *oldNames = old;
+    return renamedFiles.size();
+}
+
+// Then every file is renamed, as a sync client renaming a library does:
+// timed until the catalogue lists exactly the new names, against the burst
+// of new files before. False when they did not settle in time.
+bool timeRenames(Kernova::FontDatabase& db, LatenessProbe& probe, const fs::path& watched,
+                 const std::vector<fs::path>& fonts, std::size_t files, const BurstResult& burst,
+                 const IdleLateness& idle)
+{
+    std::set<std::string> before;
+    for (const std::string& p : db.getAllFontPaths())
+        before.insert(Kernova::faceKeyPath(p));
+    const std::size_t files0 = before.size();
+    probe.restart();
+    QElapsedTimer renameClock;
+    renameClock.start();
+    std::atomic<std::size_t> renamed{0};
+    std::thread renamer([&] {
+        for (std::size_t i = 0; i < files; ++i) {
+            const fs::path& from = fonts[i % fonts.size()];
+            const std::string name = std::to_string(i) + "-" + from.filename().string();
+            std::error_code e;
+            fs::rename(watched / name, watched / ("r-" + name), e);
+            if (!e)
+                ++renamed;
+        }
+    });
+    std::atomic<bool> matched{false}, checking{true};
+    std::thread checker([&] {
+        while (checking.load() && !matched.load()) {
+            std::size_t old = 0;
+            if (renamed.load() == burst.made && countRenamed(db, watched, &old) == files0 && old == 0)
+                matched = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const bool settled = runUntil([&] { return matched.load(); }, 600000);
+    const double renameMs = static_cast<double>(renameClock.elapsed());
+    checking = false;
+    checker.join();
+    renamer.join();
+    std::size_t oldLeft = 0;
+    const std::size_t renamedListed = countRenamed(db, watched, &oldLeft);
+    std::printf("%zu files renamed: %zu listed under their new names, %zu old names left\n", renamed.load(),
+                renamedListed, oldLeft);
+    report(settled ? "renames settled (from the first rename)" : "renames NOT settled before the limit", renameMs,
+           "ms", burst.totalMs);
+    report("GUI thread during renames: longest lateness", probe.worst(), "ms", idle.worst);
+    return settled;
+}
+
+// The model, its database, a real watcher and discovery as in the program,
+// in `work`; the burst and the renames over them. The exit status.
+int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size_t files)
+{
+    Kernova::FontDatabase db(work / "data");
+    if (!db.initialize())
+        return 1;
+    Kernova::FontCache cache(db);
+    Kernova::DiscoveryServices discovery;
+    discovery.cache = &cache;
+    discovery.useFontconfigFileList = false;
+    DirectoryWatcher watcher(db, discovery);
+    CollectionStore store(work / "store");
+    (void)store.load();
+    FontCatalogModel model(catalogServicesFor(&db));
+    model.setCollectionStore(&store);
+    CatalogFolderServices folderServices;
+    folderServices.watcher = &watcher;
+    folderServices.discovery = discovery;
+    model.setFolderServices(folderServices);
+    watcher.setChangeCallback([m = &model](const std::vector<std::string>& added,
+                                           const std::vector<std::string>& removed) {
+        m->queueIncrementalChanges(added, removed);
+    });
+
+    const fs::path watched = work / "watched";
+    fs::create_directories(watched);
+    model.loadFromDatabase();
+    model.addWatchedFolder(QString::fromStdString(watched.string()));
+    runUntil([&] { return !model.isFolderScanRunning() && !model.isLoading(); }, 30000);
+    runUntil([] { return false; }, 500);  // the folder's watches settle
+
+    LatenessProbe probe;
+    // Anchor: the same timer with nothing to do but this loop.
+    runUntil([] { return false; }, 2000);
+    const IdleLateness idle{probe.worst(), probe.percentile(0.99)};
+
+    int rc = 0;
+    const BurstResult burst = timeLinkBurst(db, model, probe, watched, fonts, files, idle);
+    if (!burst.all)
+        rc = 1;
+    const bool settled = timeRenames(db, probe, watched, fonts, files, burst, idle);
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    std::printf("load average %.2f\n", load[0]);
+    std::fflush(stdout);
+    if (!settled)
+        rc = 1;
+    watcher.stopAll();
+    QThreadPool::globalInstance()->waitForDone();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -155,182 +369,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     // The fonts to link: every font file of the source folder.
-    std::vector<fs::path> fonts;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_regular_file(ec) && Kernova::isDiscoverableFontFile(it->path().string()))
-            fonts.push_back(it->path());
-    }
+    const std::vector<fs::path> fonts = fontFilesUnder(source);
     if (fonts.empty()) {
         std::fprintf(stderr, "no fonts under %s\n", source.c_str());
         return 1;
     }
-
-    int rc = 0;
-    {
-        Kernova::FontDatabase db(work / "data");
-        if (!db.initialize())
-            return 1;
-        Kernova::FontCache cache(db);
-        Kernova::DiscoveryServices discovery;
-        discovery.cache = &cache;
-        discovery.useFontconfigFileList = false;
-        DirectoryWatcher watcher(db, discovery);
-        CollectionStore store(work / "store");
-        (void)store.load();
-        FontCatalogModel model(catalogServicesFor(&db));
-        model.setCollectionStore(&store);
-        CatalogFolderServices folderServices;
-        folderServices.watcher = &watcher;
-        folderServices.discovery = discovery;
-        model.setFolderServices(folderServices);
-        watcher.setChangeCallback([m = &model](const std::vector<std::string>& added,
-                                               const std::vector<std::string>& removed) {
-            m->queueIncrementalChanges(added, removed);
-        });
-
-        const fs::path watched = work / "watched";
-        fs::create_directories(watched);
-        model.loadFromDatabase();
-        model.addWatchedFolder(QString::fromStdString(watched.string()));
-        runUntil([&] { return !model.isFolderScanRunning() && !model.isLoading(); }, 30000);
-        runUntil([] { return false; }, 500);  // the folder's watches settle
-
-        LatenessProbe probe;
-        // Anchor: the same timer with nothing to do but this loop.
-        runUntil([] { return false; }, 2000);
-        const double idleWorst = probe.worst();
-        const double idleP99 = probe.percentile(0.99);
-
-        probe.restart();
-        QElapsedTimer clock;
-        clock.start();
-        std::atomic<std::size_t> made{0};
-        std::thread linker([&] {
-            for (std::size_t i = 0; i < files; ++i) {
-                const fs::path& from = fonts[i % fonts.size()];
-                std::error_code e;
-                const fs::path to = watched / (std::to_string(i) + "-" + from.filename().string());
-                fs::create_hard_link(from, to, e);
-                if (e)
-                    fs::copy_file(from, to, e);
-                if (!e)
-                    ++made;
-            }
-        });
-        const double linkStart = static_cast<double>(clock.elapsed());
-        // The catalogue is counted on a thread of its own: a count on the
-        // GUI thread would wait for the watcher's writes and be measured as
-        // the model's stall.
-        std::atomic<int64_t> stored{0};
-        std::atomic<bool> counting{true};
-        std::thread counter([&] {
-            while (counting.load()) {
-                stored = db.getCatalogFontCount();
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-        // Every file in the catalogue, then a quiet second of the model.
-        int lastRows = -1;
-        QElapsedTimer quiet;
-        quiet.start();
-        bool linkerDone = false;
-        const bool all = runUntil(
-            [&] {
-                if (!linkerDone && made.load() >= files) {
-                    linker.join();
-                    linkerDone = true;
-                }
-                if (!linkerDone)
-                    return false;
-                const int rows = model.rowCount();
-                if (rows != lastRows) {
-                    lastRows = rows;
-                    quiet.restart();
-                }
-                return stored.load() >= static_cast<int64_t>(made.load()) && quiet.elapsed() > 1000;
-            },
-            600000);
-        counting = false;
-        counter.join();
-        if (!linkerDone)
-            linker.join();
-        const double totalMs = static_cast<double>(clock.elapsed()) - linkStart - 1000.0;
-        report("files linked into the watched folder", static_cast<double>(made.load()), "files");
-        report(all ? "all catalogued (from the first link)" : "NOT all catalogued before the limit", totalMs, "ms");
-        report("rows in the catalogue", static_cast<double>(db.getCatalogFontCount()), "rows");
-        report("GUI thread: longest tick lateness", probe.worst(), "ms", idleWorst);
-        report("GUI thread: 99th percentile lateness", probe.percentile(0.99), "ms", idleP99);
-        if (!all)
-            rc = 1;
-
-        // Then every file is renamed, as a sync client renaming a library
-        // does: timed until the catalogue lists exactly the new names, against
-        // the burst of new files above.
-        const auto catalogued = [&](std::size_t* oldNames) {
-            std::set<std::string> renamedFiles;
-            std::size_t old = 0;
-            for (const std::string& p : db.getAllFontPaths()) {
-                const std::string file = Kernova::faceKeyPath(p);
-                if (fs::path(file).filename().string().rfind("r-", 0) == 0)
-                    renamedFiles.insert(file);
-                else if (isSameOrInsideFolder(file, watched))
-                    ++old;
-            }
-            if (oldNames)
-                *oldNames = old;
-            return renamedFiles.size();
-        };
-        std::set<std::string> before;
-        for (const std::string& p : db.getAllFontPaths())
-            before.insert(Kernova::faceKeyPath(p));
-        const std::size_t files0 = before.size();
-        probe.restart();
-        QElapsedTimer renameClock;
-        renameClock.start();
-        std::atomic<std::size_t> renamed{0};
-        std::thread renamer([&] {
-            for (std::size_t i = 0; i < files; ++i) {
-                const fs::path& from = fonts[i % fonts.size()];
-                const std::string name = std::to_string(i) + "-" + from.filename().string();
-                std::error_code e;
-                fs::rename(watched / name, watched / ("r-" + name), e);
-                if (!e)
-                    ++renamed;
-            }
-        });
-        std::atomic<bool> matched{false}, checking{true};
-        std::thread checker([&] {
-            while (checking.load() && !matched.load()) {
-                std::size_t old = 0;
-                if (renamed.load() == made.load() && catalogued(&old) == files0 && old == 0)
-                    matched = true;
-                else
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-        const bool settled = runUntil([&] { return matched.load(); }, 600000);
-        const double renameMs = static_cast<double>(renameClock.elapsed());
-        checking = false;
-        checker.join();
-        renamer.join();
-        std::size_t oldLeft = 0;
-        const std::size_t renamedListed = catalogued(&oldLeft);
-        std::printf("%zu files renamed: %zu listed under their new names, %zu old names left\n", renamed.load(),
-                    renamedListed, oldLeft);
-        report(settled ? "renames settled (from the first rename)" : "renames NOT settled before the limit", renameMs,
-               "ms", totalMs);
-        report("GUI thread during renames: longest lateness", probe.worst(), "ms", idleWorst);
-        double load[1] = {0};
-        ::getloadavg(load, 1);
-        std::printf("load average %.2f\n", load[0]);
-        std::fflush(stdout);
-        if (!settled)
-            rc = 1;
-        watcher.stopAll();
-        QThreadPool::globalInstance()->waitForDone();
-    }
+    const int rc = runBench(work, fonts, files);
+    std::error_code ec;
     fs::remove_all(work, ec);
     return rc;
 }
