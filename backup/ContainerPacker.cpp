@@ -10,11 +10,11 @@ constexpr std::size_t kOutputStep = 256 * 1024;
 
 }  // namespace
 
-ContainerPacker::ContainerPacker()
+ContainerPacker::ContainerPacker(int level)
 {
-    // The same stream qCompress makes: level 9, zlib header, default window
-    // and memory sizes.
-    m_ready = deflateInit(&m_stream, 9) == Z_OK;
+    // The same stream qCompress makes at that level: zlib header, default
+    // window and memory sizes.
+    m_ready = deflateInit(&m_stream, level) == Z_OK;
     m_thread = std::thread([this] { compress(); });
 }
 

@@ -19,7 +19,9 @@ namespace Kernova::Backup {
 
 class ContainerPacker {
 public:
-    ContainerPacker();
+    // Level 9, as every backup file is written; a copy kept only on this
+    // machine may ask for less.
+    explicit ContainerPacker(int level = 9);
     // Stops compressing (a document abandoned half-way) and waits for the thread.
     ~ContainerPacker();
     ContainerPacker(const ContainerPacker&) = delete;

@@ -30,6 +30,9 @@ using nlohmann::json;
 
 namespace {
 
+// The compression level of the copy of the library taken before a restore.
+constexpr int kPreRestoreLevel = 1;
+
 std::string qtext(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -330,12 +333,13 @@ bool LibraryBackupManager::exportBackup(const std::string& path, std::string& er
 }
 
 bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* identities, const std::string& path,
-                                          std::string& error, bool compress)
+                                          std::string& error, bool compress, int level)
 {
     std::string bytes;
     if (compress) {
-        // Compressed while it is written; the same bytes as packContainer.
-        ContainerPacker packer;
+        // Compressed while it is written; at level 9 the same bytes as
+        // packContainer.
+        ContainerPacker packer(level);
         std::string text;
         if (!writeBackupDocument(identities, text, error, [&packer](std::string& written) {
                 packer.add(std::move(written));
@@ -369,13 +373,13 @@ bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* ident
 }
 
 std::string LibraryBackupManager::writeSnapshot(const std::string& fileName, std::string& error,
-                                                const std::vector<FontIdentity>* identities)
+                                                const std::vector<FontIdentity>* identities, int level)
 {
     const std::filesystem::path folder = snapshotDirectory();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = (folder / fileName).string();
-    if (!exportBackupOf(identities, path, error, true))
+    if (!exportBackupOf(identities, path, error, true, level))
         return {};
     return path;
 }
@@ -410,7 +414,10 @@ std::string LibraryBackupManager::createPreRestoreSnapshot(std::string& error)
 std::string LibraryBackupManager::createPreRestoreSnapshot(std::string& error,
                                                            const std::vector<FontIdentity>* identities)
 {
-    return writeSnapshot("before_restore_" + localStamp() + ".knbackup", error, identities);
+    // The user waits for the restore behind this copy, which stays on this
+    // machine: it is compressed at level 1 (read back as any container; at
+    // level 9 this step took as long as the rest of the restore).
+    return writeSnapshot("before_restore_" + localStamp() + ".knbackup", error, identities, kPreRestoreLevel);
 }
 
 bool LibraryBackupManager::clearLibrary()

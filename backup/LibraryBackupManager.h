@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -107,10 +108,11 @@ private:
     // (and may take it), so that it can be compressed meanwhile.
     bool writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& json, std::string& error,
                              const std::function<void(std::string&)>& drain = {});
+    // `level`: the container's compression level.
     bool exportBackupOf(const std::vector<FontIdentity>* identities, const std::string& path, std::string& error,
-                        bool compress);
+                        bool compress, int level = 9);
     std::string writeSnapshot(const std::string& fileName, std::string& error,
-                              const std::vector<FontIdentity>* identities = nullptr);
+                              const std::vector<FontIdentity>* identities = nullptr, int level = 9);
     std::string createPreRestoreSnapshot(std::string& error, const std::vector<FontIdentity>* identities);
 
     FontDatabase& m_db;
@@ -122,6 +124,10 @@ private:
     std::filesystem::path m_snapshotDirectory;
     RestoreReport m_lastReport;
     std::mutex m_restoreMutex;  // one restore at a time
+    // What the last restore held (its lookup tables, the document's records)
+    // being freed on a thread of its own; the next restore and the
+    // manager's end wait for it.
+    std::future<void> m_releasing;
 };
 
 }  // namespace Kernova::Backup

@@ -115,6 +115,7 @@ std::string isoNowUtc()
 bool LibraryBackupManager::importBackup(const std::string& path, const RestoreOptions& options, RestoreReport& report,
                                         std::string& error, bool followLinks)
 {
+    Platform::StepClock clock;
     std::string bytes;
     switch (readBackupFile(path, bytes, followLinks)) {
     case BackupFileStatus::Ok:
@@ -134,14 +135,19 @@ bool LibraryBackupManager::importBackup(const std::string& path, const RestoreOp
         error = "Corrupted or invalid Kernova backup container.";
         return false;
     }
-    bytes.clear();
-    return applyBackupJson(jsonText, options, report, error);
+    bytes = std::string();
+    clock.mark("file");
+    const bool applied = applyBackupJson(jsonText, options, report, error);
+    report.stepTimes = clock.text() + ", " + report.stepTimes;
+    return applied;
 }
 
 bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const RestoreOptions& options,
                                            RestoreReport& report, std::string& error)
 {
     std::lock_guard restoreLock(m_restoreMutex);
+    if (m_releasing.valid())
+        m_releasing.wait();
     report = RestoreReport{};
     auto fail = [&](const std::string& text) {
         error = text;
@@ -151,10 +157,12 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return false;
     };
 
+    Platform::StepClock clock;
     // A document over the limits is refused before the catalogue is read.
     std::string detail;
     if (!checkBackupJsonLimits(jsonText, detail))
         return fail("Restore payload parse error: " + detail);
+    clock.mark("limits");
 
     // The catalogue is read and its lookup tables are built while the
     // document is read: neither changes anything. One read of the catalogue
@@ -175,7 +183,6 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return buildFontLookupIndex(identities, roots);
     });
 
-    Platform::StepClock clock;
     // 1. The whole document, read and type-checked before anything changes.
     json doc;
     if (!parseBackupJson(jsonText, doc, detail, true))
@@ -196,7 +203,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return createPreRestoreSnapshot(snapshotError, catalogueRead ? &identities : nullptr);
     });
     // 3. The lookup tables over this machine's catalogue.
-    const FontLookupIndex index = tables.get();
+    FontLookupIndex index = tables.get();
     report.snapshotPath = snapshot.get();
     identities = {};
     if (report.snapshotPath.empty())
@@ -507,11 +514,25 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     }
 
     report.success = true;
+    clock.mark("report");
+    // Hundreds of thousands of strings are freed after the restore has
+    // answered, not before.
+    struct Held {
+        FontLookupIndex index;
+        BackupRecords records;
+        std::set<std::string> connected;
+        std::map<std::string, SkippedFontRecord> skipped;
+        std::vector<PendingRelink> relinks;
+    };
+    auto held = std::make_unique<Held>(
+        Held{std::move(index), std::move(records), std::move(connected), std::move(skipped), std::move(relinks)});
+    m_releasing = std::async(std::launch::async, [held = std::move(held)]() mutable { held.reset(); });
+    clock.mark("release");
+    report.stepTimes = clock.text();
     {
         std::lock_guard lock(m_mutex);
         m_lastReport = report;
     }
-    clock.mark("report");
     logInfo("LibraryBackupManager::applyBackupJson: restored " + std::to_string(report.totalMapped) + " fonts, " +
             std::to_string(report.skippedCount) + " missing (" + clock.text() + ")");
     return true;

@@ -70,6 +70,8 @@ struct RestoreReport {
     std::string error;
     // The library as it was just before this restore, written first.
     std::string snapshotPath;
+    // How long each step took ("read 230 ms, ..."), as the log has it.
+    std::string stepTimes;
 };
 
 // A backup compared with the local library.

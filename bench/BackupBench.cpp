@@ -164,13 +164,10 @@ std::string collectionsDocument(const std::string& root, int count, const char* 
     return text + "]}";
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The whole benchmark in `home`; its catalogue, store and manager are gone
+// when it returns (the store writes its file as it goes).
+int runBench(bool asJson, const std::string& home)
 {
-    const bool asJson = argc > 1 && std::strcmp(argv[1], "--json") == 0;
-    const std::string home = usePrivateHome();
-    QCoreApplication app(argc, argv);
     const std::filesystem::path data = std::filesystem::path(home) / "data";
     std::filesystem::create_directories(data);
     const std::string root = home + "/Fonts";
@@ -388,6 +385,7 @@ int main(int argc, char** argv)
         std::printf("%-48s %10.1f ms  ratio %.2f  (target <= 2, < 5000 ms; %d placed, %d missing)\n",
                     "restore (snapshot, validate, index, resolve, apply)", restoreMs, restoreMs / restoreAnchorMs,
                     report.totalMapped, report.skippedCount);
+        std::printf("  its steps: %s\n", report.stepTimes.c_str());
         std::printf("%-48s %10.1f ms\n", "relink 5,000 references alone (anchor)", relinkAloneMs);
         std::printf("%-48s %10.1f ms  ratio %.2f  (target < 1.2, < 100 ms; %d connected)\n",
                     "relink 5,000 references + report refresh", relinkReportMs, relinkRatio, reportConnected);
@@ -436,7 +434,18 @@ int main(int argc, char** argv)
         std::printf("load average %.2f\n", load[0]);
     }
     std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool asJson = argc > 1 && std::strcmp(argv[1], "--json") == 0;
+    const std::string home = usePrivateHome();
+    QCoreApplication app(argc, argv);
+    const int status = runBench(asJson, home);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
-    return 0;
+    return status;
 }

@@ -476,6 +476,11 @@ void run(int count)
         const int mid = rows / 2;
         const double middleWindow = hydrateWindow(model, mid, visible);
         report(count, "viewport window hydrated", middleWindow, "ms", anchorWindowMs(mid));
+        // A second window elsewhere: its rows are as cold as the first's, but
+        // the reader connections have read a window before (statements made).
+        const int quarter = rows / 4;
+        const double secondWindow = hydrateWindow(model, quarter, visible);
+        report(count, "second window, elsewhere", secondWindow, "ms", anchorWindowMs(quarter));
 
         // 50 random jumps, each hydrating its window.
         std::mt19937 rng(11);

@@ -18,14 +18,15 @@
 //     whose frame came after the pass had ended do not count.
 // Both starts find the same catalogue and the same stored specimens.
 // Each word: Ctrl+F (the field, its text selected), the word typed with
-// xdotool (--key-delay between keys, default 80 ms, under the field's pause
-// before it searches), the last key sent alone; the time is taken when that
+// xdotool (--key-delay between keys, default 80 ms: each key is its own
+// query, longer apart than the field gathers a burst of keys), the last key
+// sent alone; the time is taken when that
 // xdotool call returns, the key sent. The program notes in its debug log
 // what the first card shows, frame by frame, and when the model takes the
 // query; the figures are read from those lines:
 //   - key to frame: the last key to the frame showing the word's first family
 //     with its specimen (target: median under 150 ms, slowest under 300 ms);
-//   - of which: key to query (the search field's pause, 220 ms), the rest
+//   - of which: key to query (the search field's gathering of keys, 50 ms), the rest
 //     from the query on (judged against the same target), query to rows (the
 //     catalogue's load, from its own log line), rows to the first card drawn
 //     without its specimen (model reset and cards), and to the specimen.
@@ -546,8 +547,8 @@ struct Summary {
             std::fflush(stdout);
         };
         row("last key to the first family with its specimen", frame);
-        row("  last key to the query taken (the field's pause)", query);
-        row("  query taken to the frame (all but the pause)", afterQuery);
+        row("  last key to the query taken (the field's gathering)", query);
+        row("  query taken to the frame (all but the gathering)", afterQuery);
         row("  query to the rows loaded", rows);
         row("  (the catalogue's own load time, from its log)", load);
         row("  rows loaded to the first card drawn", card);

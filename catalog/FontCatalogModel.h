@@ -497,6 +497,11 @@ private:
     friend class FontCatalogModelTestAccess;
     bool isViewUnfiltered() const;
     void applyInitialLoadResult(qint64 generation, InitialLoadResult result);
+    ViewChoices currentViewChoices() const;
+    // Shows `shown` (held: `all`) in place of the shown rows by removals,
+    // insertions and changes of rows; false, with nothing changed, when the
+    // rows that stay would not keep their order.
+    bool showLoadedRowsAsChange(QList<FontItem> all, QList<FontItem> shown, bool grouped);
     void fetchPageAsync(int offset, int limit, const QString& searchText);
     void applyPageResult(qint64 generation, PageFetchResult result);
     void armPostLoadTimers();

@@ -191,7 +191,8 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
     auto* response = new SpecimenResponse(id);
     m_outstanding.fetch_add(1);
     // A picture already in memory is answered on the calling thread.
-    if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly); !hit.isNull()) {
+    auto parsed = std::make_shared<std::optional<SpecimenQuery>>();
+    if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly, parsed.get()); !hit.isNull()) {
         response->setImage(std::move(hit));
         noteAnswered(true);
         QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
@@ -201,10 +202,10 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
     // a cancel, so the task may use it to the end. finished() is posted to
     // the response's own thread: the reader connects to it only after this
     // call returns, and a signal sent before that would be lost.
-    m_pool.start([this, response, id, requestedSize] {
+    m_pool.start([this, response, id, requestedSize, parsed] {
         bool drawn = false;
         if (!m_stopping) {
-            QImage image = requestImage(id, nullptr, requestedSize);
+            QImage image = requestImage(id, nullptr, requestedSize, Full, parsed.get());
             drawn = !image.isNull();
             response->setImage(std::move(image));
         }
@@ -309,17 +310,14 @@ QImage FontColorImageProvider::resolvedHit(const QString& request)
 }
 
 void FontColorImageProvider::rememberResolved(const QString& request, const SpecimenQuery& query, const QString& key,
-                                              bool glyph, const QString& file)
+                                              bool glyph, const QString& file, const FileStamp& stamp)
 {
     ResolvedRequest entry;
     entry.key = key;
     entry.glyph = glyph;
     entry.file = file;
     // Read before the row: a file changed in between fails the next check.
-    const std::optional<FileStamp> stamp = quickFileStamp(file);
-    if (!stamp)
-        return;
-    entry.stamp = *stamp;
+    entry.stamp = stamp;
     if (query.rowValid && query.row >= 0 && m_catalog) {
         entry.row = query.row;
         entry.rowFound = m_catalog->specimenRowSnapshot(query.row, entry.rowSnapshot);
@@ -330,7 +328,8 @@ void FontColorImageProvider::rememberResolved(const QString& request, const Spec
     m_resolved.insert(request, std::move(entry));
 }
 
-QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach)
+QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach,
+                                            std::optional<SpecimenQuery>* parsed)
 {
     auto answer = [size](QImage image) {
         if (size && !image.isNull())
@@ -341,7 +340,11 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     if (QImage hit = resolvedHit(request); !hit.isNull())
         return answer(hit);
 
-    const SpecimenQuery q = parseSpecimenQuery(id);
+    std::optional<SpecimenQuery> own;
+    std::optional<SpecimenQuery>& read = parsed ? *parsed : own;
+    if (!read)
+        read = parseSpecimenQuery(id);
+    const SpecimenQuery& q = *read;
     if (q.isGlyphSheet())
         return reach == Full ? glyphSheet(q, size) : QImage();
 
@@ -386,7 +389,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
             specimenCompositePath(path, axisString, q.wrapWidth, q.align, suffix), stamp, text, height));
         QImage hit = cached(memory, key);
         if (!hit.isNull() && fileStamp && !font.isGoogle)
-            rememberResolved(request, q, key, glyph, path);
+            rememberResolved(request, q, key, glyph, path, *fileStamp);
         return answer(hit);
     }
 
@@ -418,7 +421,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     const QString key = QString::fromStdString(stdKey);
     auto remember = [&] {
         if (!font.isGoogle)
-            rememberResolved(request, q, key, glyph, local);
+            rememberResolved(request, q, key, glyph, local, *stamp);
     };
 
     if (QImage hit = cached(memory, key); !hit.isNull()) {

@@ -27,6 +27,8 @@
 #include <QMutex>
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
+
+#include <optional>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -85,7 +87,11 @@ private:
     // How far a request may go: memory only (the GUI thread, and the quick
     // look before a request goes to the pool), or files and rendering too.
     enum Reach { MemoryOnly, Full };
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach);
+    // `parsed`, when given, carries the address as read by an earlier call
+    // for the same id (read here when it holds none), so that a request
+    // that goes on to the pool is not read twice.
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach,
+                        std::optional<Kernova::SpecimenQuery>* parsed = nullptr);
     QImage glyphSheet(const Kernova::SpecimenQuery& query, QSize* size);
 
     // What an earlier request resolved to, by its address and size, so that
@@ -104,8 +110,9 @@ private:
         Kernova::SpecimenFontRow rowSnapshot;
     };
     QImage resolvedHit(const QString& request);
+    // `stamp`: the file's stamp the key was made with, read before the row.
     void rememberResolved(const QString& request, const Kernova::SpecimenQuery& query, const QString& key, bool glyph,
-                          const QString& file);
+                          const QString& file, const Kernova::FileStamp& stamp);
     QImage cached(QCache<QString, QImage>& cache, const QString& key);
     void insertLocked(QCache<QString, QImage>& cache, const QString& key, const QImage& image);
     void trimWorkingSetLocked();

@@ -179,22 +179,40 @@ QString googleFontsCacheFolder()
     return specimenStorageFolder() + QStringLiteral("/GoogleFontsCache");
 }
 
-bool startsLikeAFontFile(const QString& path)
+FontFileHead readFontFileHead(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    FontFileHead file;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A file that cannot be read is still a file, though not a font.
+        struct stat st {};
+        file.isFile = ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+        return file;
+    }
     unsigned char head[4] = {};
     struct stat st {};
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, head, sizeof head) == sizeof head;
+    file.isFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool read = file.isFile && ::read(fd, head, sizeof head) == sizeof head;
     ::close(fd);
+    if (file.isFile) {
+        file.size = int64_t(st.st_size);
+        file.lastWriteTime = int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    }
     if (!read)
-        return false;
+        return file;
     const uint32_t tag = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
     for (const char* known : {"OTTO", "true", "typ1", "ttcf", "wOFF", "wOF2", "%!PS", "%!Fo"})
         if (std::memcmp(head, known, 4) == 0)
-            return true;
-    return tag == 0x00010000u || tag == 0x00000100u || (head[0] == 0x80 && head[1] == 0x01);
+            file.startsLikeAFont = true;
+    file.startsLikeAFont = file.startsLikeAFont || tag == 0x00010000u || tag == 0x00000100u
+                           || (head[0] == 0x80 && head[1] == 0x01);
+    return file;
+}
+
+bool startsLikeAFontFile(const QString& path)
+{
+    return readFontFileHead(path).startsLikeAFont;
 }
 
 std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& query, const SpecimenCatalog* catalog)
@@ -250,17 +268,15 @@ std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& quer
         return font;
     }
 
-    if (existsAsFile(P)) {
-        // A collection's face ("<file>#N") is read from its file.
-        const QString file = faceKeyFile(P);
-        if (!startsLikeAFontFile(file))
+    // A collection's face ("<file>#N") is read from its file.
+    if (const FontFileHead head = readFontFileHead(faceKeyFile(P)); head.isFile) {
+        if (!head.startsLikeAFont)
             return std::nullopt;
-        const QFileInfo info(file);
         font.filePath = font.localPath = P;
         font.isDownloaded = true;
-        font.fileSize = info.size();
-        font.lastWriteTime = info.lastModified().toMSecsSinceEpoch();
-        font.family = info.baseName();
+        font.fileSize = head.size;
+        font.lastWriteTime = head.lastWriteTime;
+        font.family = QFileInfo(faceKeyFile(P)).baseName();
         if (!query.fam.isEmpty())
             font.family = query.fam;
         if (!query.style.isEmpty())
@@ -318,18 +334,23 @@ QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPa
         font.fileSize = info.size();
         font.lastWriteTime = info.lastModified().toMSecsSinceEpoch();
     };
-    if (!requestPath.isEmpty() && !isWebAddress(requestPath) && existsAsFile(requestPath))
+    bool found = false;  // L was just found to be a file
+    if (!requestPath.isEmpty() && !isWebAddress(requestPath) && existsAsFile(requestPath)) {
         L = requestPath;
+        found = true;
+    }
     // Only a download in the cache folder can be a broken one: an installed
     // font outside it is the font, however small (many Noto fonts of one
     // historic script are a few kilobytes).
     if (!L.isEmpty() && font.isGoogle && isInsideFolder(L, D)) {
-        if (!acceptCachedFontFile(L, D))
+        if (!acceptCachedFontFile(L, D)) {
             L.clear();
-        else if (font.isColor)
+            found = false;
+        } else if (font.isColor) {
             font.isColor = fileHasColorTables(L);
+        }
     }
-    if (existsAsFile(L))
+    if (found || existsAsFile(L))
         return L;
     L.clear();
     if (font.family.isEmpty())

@@ -39,6 +39,15 @@ struct SpecimenFontRecord : SpecimenFontRow {
 // collection, WOFF, WOFF2, Type 1, a resource-fork suitcase): read once, so a
 // request for any other file is refused before a renderer opens it.
 bool startsLikeAFontFile(const QString& path);
+// The same read, with what the one open file told of itself: whether it is
+// a regular file and, if so, its size and last write time (milliseconds).
+struct FontFileHead {
+    bool isFile = false;
+    bool startsLikeAFont = false;
+    int64_t size = 0;
+    int64_t lastWriteTime = 0;
+};
+FontFileHead readFontFileHead(const QString& path);
 
 std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& query, const SpecimenCatalog* catalog);
 

@@ -98,8 +98,29 @@ bool isBlankSpecimenImage(const QImage& image, int textLength)
         required = std::min(15 * textLength, 300);
     }
     int inked = 0;
+    const int width = image.width();
+    // The provider's own formats row by row; any other pixel by pixel.
+    const QImage::Format format = image.format();
+    if (format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                if (qAlpha(row[x]) > 15 && ++inked >= required)
+                    return false;
+        }
+        return true;
+    }
+    if (format == QImage::Format_Grayscale8) {
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* row = image.constScanLine(y);
+            for (int x = 0; x < width; ++x)
+                if (row[x] > 15 && ++inked >= required)
+                    return false;
+        }
+        return true;
+    }
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (isInkedPixel(image, x, y) && ++inked >= required)
                 return false;
     return true;

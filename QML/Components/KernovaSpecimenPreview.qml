@@ -53,7 +53,6 @@ Item {
     property string sourceB: ""
     property string loadedFamily: ""
     property string loadedSubfamily: ""
-    property string loadedFilePath: ""
     property int loadedFontIndex: -2
     readonly property Image activeImg: frontBuffer === 0 ? imageA : imageB
     readonly property Image previewImg: activeImg
@@ -73,7 +72,6 @@ Item {
     function rememberShown() {
         loadedFamily = familyName
         loadedSubfamily = subfamilyName
-        loadedFilePath = filePath
         loadedFontIndex = fontIndex
     }
 
@@ -117,9 +115,12 @@ Item {
     function updateSource() {
         if (!readyToLoad || holdUpdates)
             return
+        // Another font starts blank. The same family and style moved to
+        // another row, or read from another copy of its file, keeps its
+        // picture while the new one loads; the row's place names the
+        // picture only where no file does.
         if (changed(loadedFamily, familyName) || changed(loadedSubfamily, subfamilyName)
-                || changed(loadedFilePath, filePath)
-                || (loadedFontIndex >= 0 && fontIndex >= 0 && loadedFontIndex !== fontIndex)) {
+                || (filePath.length === 0 && loadedFontIndex >= 0 && fontIndex >= 0 && loadedFontIndex !== fontIndex)) {
             hasLoadedOnce = false
             frontBuffer = 0
             sourceA = ""

@@ -161,9 +161,13 @@ Rectangle {
     readonly property bool searchApplyPending: searchDebounce.running
     readonly property bool specimenApplyPending: specimenDebounce.running
 
+    // A query costs the window a few milliseconds (the catalogue answers
+    // on its own threads), so the field only gathers a burst of keys
+    // (auto-repeat, a fast typist) into one query, rather than waiting for
+    // the typing to pause.
     Timer {
         id: searchDebounce
-        interval: 220
+        interval: 50
         onTriggered: header.writeQuery(searchField.text)
     }
     Timer {

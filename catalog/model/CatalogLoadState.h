@@ -8,10 +8,14 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace Kernova {
 class SpecimenWarmupWorker;
@@ -36,6 +40,27 @@ struct CatalogLoadState {
         // The view's condition: a row is built from the records it admits.
         Kernova::SqlCondition where;
     };
+
+    // The choices that make a view: a load of the view shown is applied as
+    // a change of its rows (the rows that stay keep their cards), a load of
+    // another view replaces them all.
+    struct ViewChoices {
+        int filterMode = 0;
+        int sortMode = 0;
+        QString search;
+        QString category;
+        QString collectionId;
+        QStringList tags;
+        int classification = -1;
+        bool grouped = true;
+        std::string whereSql;
+        std::vector<Kernova::SqlValue> whereValues;
+        bool operator==(const ViewChoices&) const = default;
+    };
+    // What the last applied load showed; none once the rows were replaced
+    // another way (a reset the load did not make).
+    std::optional<ViewChoices> loadedView;
+    bool applyingLoad = false;
 
     int libraryRevision = 0;
     int loadedCount = 0;

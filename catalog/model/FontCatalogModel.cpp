@@ -81,6 +81,13 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     refreshHydrationInputs();
     connectOrganisationSignals();
     connectSelectionSignals();
+    // Rows replaced other than by a load: the next load starts over too.
+    const auto forgetLoadedView = [this] {
+        if (!applyingLoad)
+            loadedView.reset();
+    };
+    connect(this, &QAbstractItemModel::modelReset, this, forgetLoadedView);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forgetLoadedView);
 }
 
 // Stops and joins the background work (see stopBackgroundWork).

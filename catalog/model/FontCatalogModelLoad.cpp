@@ -7,6 +7,7 @@
 #include "catalog/filter/SortOrders.h"
 #include "catalog/folders/WatchedFolders.h"
 #include "catalog/model/CatalogLoader.h"
+#include "catalog/model/RowChanges.h"
 #include "catalog/model/RowKeys.h"
 #include "catalog/model/ToastKind.h"
 #include "catalog/organisation/OrganisationViews.h"
@@ -103,68 +104,83 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
         result.totalAvailable += merged;
     }
 
-    beginResetModel();
-    {
-        auto lists = rowStore.write();
-        lists->allRows = std::move(result.items);
-        // Only a whole view is kept: the system view filters in memory from
-        // its cache, which must not be the few rows of a search.
-        if (m_filterMode == 0 && isViewUnfiltered())
-            lists->cachedLibraryRows = lists->allRows;
-        if (m_filterMode == 9 && isViewUnfiltered())
-            lists->cachedSystemRows = lists->allRows;
-        const QString search = m_searchQuery.trimmed();
-        const bool styleWordsOnly = isQueryOnlyStyleWords(m_searchQuery);
-        QList<FontItem> shown =
-            m_groupByFamily && !styleWordsOnly ? lists->allRows : flattenFamilyRows(lists->allRows, CatalogFilterSnapshot());
-        switch (m_sortMode) {
-        case 0:
-            if (!(m_groupByFamily && !styleWordsOnly && search.isEmpty())) {
-                if (search.isEmpty())
-                    sortItemsByName(shown);
-                else
-                    sortItemsBySearchRank(shown, search);
-            }
-            break;
-        case 1:
-            sortItemsByNameDescendingGrouped(shown);
-            break;
-        case 2:
-            sortItemsByDateAdded(shown);
-            break;
-        case 5:
-            annotateUsage(shown);
-            sortItemsByRecentlyUsed(shown);
-            break;
-        case 3:
-            sortItemsByFileSize(shown);
-            break;
-        case 4:
-            sortItemsByStyleCount(shown);
-            break;
-        case 6:
-            shuffleItems(shown);
-            break;
-        default:
-            break;
+    QList<FontItem> all = std::move(result.items);
+    const QString search = m_searchQuery.trimmed();
+    const bool styleWordsOnly = isQueryOnlyStyleWords(m_searchQuery);
+    const bool grouped = m_groupByFamily && !styleWordsOnly;
+    QList<FontItem> shown = grouped ? all : flattenFamilyRows(all, CatalogFilterSnapshot());
+    switch (m_sortMode) {
+    case 0:
+        if (!(grouped && search.isEmpty())) {
+            if (search.isEmpty())
+                sortItemsByName(shown);
+            else
+                sortItemsBySearchRank(shown, search);
         }
-        // The usage views keep their own order whatever the sort mode.
-        if (m_filterMode == 10)
-            sortItemsByLastUsed(shown);
-        else if (m_filterMode == 11)
-            sortItemsByUseCount(shown);
-        lists->rows = std::move(shown);
-        loadedCount = result.loadedCount;
-        totalAvailable = result.totalAvailable;
-        lists->hydratedRows.follow();
-        {
-            QMutexLocker pending(&hydrationMutex);
-            pendingHydrationRows.clear();
-        }
+        break;
+    case 1:
+        sortItemsByNameDescendingGrouped(shown);
+        break;
+    case 2:
+        sortItemsByDateAdded(shown);
+        break;
+    case 5:
+        annotateUsage(shown);
+        sortItemsByRecentlyUsed(shown);
+        break;
+    case 3:
+        sortItemsByFileSize(shown);
+        break;
+    case 4:
+        sortItemsByStyleCount(shown);
+        break;
+    case 6:
+        shuffleItems(shown);
+        break;
+    default:
+        break;
     }
-    // A new load replaces every row, so the index is rebuilt for it.
-    rebuildPathIndex();
-    endResetModel();
+    // The usage views keep their own order whatever the sort mode.
+    if (m_filterMode == 10)
+        sortItemsByLastUsed(shown);
+    else if (m_filterMode == 11)
+        sortItemsByUseCount(shown);
+    loadedCount = result.loadedCount;
+    totalAvailable = result.totalAvailable;
+
+    // A reload of the view shown (the first start's scan ending, a folder
+    // indexed) changes the rows it must: the cards of the rows that stay
+    // keep what they show. Another view starts over.
+    const ViewChoices view = currentViewChoices();
+    const bool sameView = loadedView && *loadedView == view && rowCount() > 0 && m_sortMode != 6;
+    const bool asChange = sameView && showLoadedRowsAsChange(all, shown, grouped);
+    if (sameView && !asChange)
+        logDebug("[Catalog] Reload of the view shown replaces its rows: they moved, or too many changed");
+    if (!asChange) {
+        applyingLoad = true;
+        beginResetModel();
+        {
+            auto lists = rowStore.write();
+            lists->allRows = std::move(all);
+            lists->rows = std::move(shown);
+            // Only a whole view is kept: the system view filters in memory
+            // from its cache, which must not be the few rows of a search.
+            if (m_filterMode == 0 && isViewUnfiltered())
+                lists->cachedLibraryRows = lists->allRows;
+            if (m_filterMode == 9 && isViewUnfiltered())
+                lists->cachedSystemRows = lists->allRows;
+            lists->hydratedRows.follow();
+            {
+                QMutexLocker pending(&hydrationMutex);
+                pendingHydrationRows.clear();
+            }
+        }
+        // A new load replaces every row, so the index is rebuilt for it.
+        rebuildPathIndex();
+        endResetModel();
+        applyingLoad = false;
+    }
+    loadedView = view;
 
     if (!m_isStartupComplete)
         setStartupProgress(95, QStringLiteral("Stage 3/3: Primary catalog ready."));
@@ -179,6 +195,148 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     emit activeCountChanged();
     emit favoriteCountChanged();
     armPostLoadTimers();
+}
+
+CatalogLoadState::ViewChoices FontCatalogModel::currentViewChoices() const
+{
+    ViewChoices view;
+    view.filterMode = m_filterMode;
+    view.sortMode = m_sortMode;
+    view.search = m_searchQuery.trimmed();
+    view.category = m_categoryFilter;
+    view.collectionId = m_activeCollectionId;
+    view.tags = m_activeFilterTags;
+    view.classification = m_filterClassification;
+    view.grouped = m_groupByFamily;
+    Kernova::SqlCondition where = getActiveFilterWhereClause();
+    view.whereSql = std::move(where.sql);
+    view.whereValues = std::move(where.values);
+    return view;
+}
+
+namespace {
+
+// Past this many rows copied over all the steps of a change, the views are
+// told of a reset instead: each step copies the order of every shown row.
+constexpr qint64 kChangeStepRowsLimit = 4'000'000;
+
+// What identifies a shown row between two loads: its family, and for a row
+// per style its file too.
+std::vector<QString> shownRowKeys(const QList<FontItem>& rows, bool grouped)
+{
+    std::vector<QString> keys;
+    keys.reserve(static_cast<size_t>(rows.size()));
+    for (const FontItem& row : rows) {
+        QString key = rowFamilyKey(row.family);
+        if (!grouped) {
+            key += QChar(0x1F);
+            key += row.filePath.isEmpty() ? row.subfamily : pathIndexKey(row.filePath);
+        }
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+}  // namespace
+
+bool FontCatalogModel::showLoadedRowsAsChange(QList<FontItem> all, QList<FontItem> shown, bool grouped)
+{
+    const QList<FontItem> old = rowStore.owned()->rows.toList();
+    const std::optional<RowChangePlan> plan = planRowChanges(shownRowKeys(old, grouped), shownRowKeys(shown, grouped));
+    if (!plan)
+        return false;
+    const qint64 steps = static_cast<qint64>(plan->removals.size() + plan->insertions.size()) + 1;
+    if (steps * (old.size() + shown.size()) > kChangeStepRowsLimit)
+        return false;
+
+    // A row both loads hold takes the new values where the load read them
+    // in full. Where it only named the family (a stub), the row keeps the
+    // values it shows, marked to be read again when next asked for.
+    const bool allIsShown = shown.isSharedWith(all);
+    for (qsizetype n = 0; n < shown.size(); ++n) {
+        const int o = plan->oldPlaceOfNew[static_cast<size_t>(n)];
+        if (o < 0 || shown.at(n).hydrated || old.at(o).styles.isEmpty())
+            continue;
+        FontItem kept = old.at(o);
+        kept.familyId = shown.at(n).familyId;
+        kept.hydrated = false;
+        shown[n] = std::move(kept);
+    }
+    if (allIsShown)
+        all = shown;
+
+    {
+        // Work asked for the old rows gives way to the new ones.
+        QMutexLocker pending(&hydrationMutex);
+        pendingHydrationRows.clear();
+    }
+    // Each step shows the new rows (first) and the old ones (after them)
+    // in the order the views have been told of so far.
+    const auto newRows = static_cast<uint32_t>(shown.size());
+    const auto showOrder = [&](const std::vector<uint32_t>& order) {
+        auto lists = rowStore.write();
+        lists->rows = ShownRows(shown, old, order);
+        lists->hydratedRows.follow();
+    };
+    std::vector<uint32_t> order(static_cast<size_t>(old.size()));
+    for (size_t o = 0; o < order.size(); ++o)
+        order[o] = newRows + static_cast<uint32_t>(o);
+    for (const RowChangePlan::Run& run : plan->removals) {
+        beginRemoveRows(QModelIndex(), run.first, run.first + run.count - 1);
+        order.erase(order.begin() + run.first, order.begin() + run.first + run.count);
+        showOrder(order);
+        endRemoveRows();
+    }
+    // The rows that stayed, as the new load has them.
+    order.clear();
+    for (size_t n = 0; n < plan->oldPlaceOfNew.size(); ++n) {
+        if (plan->oldPlaceOfNew[n] >= 0)
+            order.push_back(static_cast<uint32_t>(n));
+    }
+    showOrder(order);
+    for (const RowChangePlan::Run& run : plan->insertions) {
+        beginInsertRows(QModelIndex(), run.first, run.first + run.count - 1);
+        std::vector<uint32_t> added(static_cast<size_t>(run.count));
+        for (int k = 0; k < run.count; ++k)
+            added[static_cast<size_t>(k)] = static_cast<uint32_t>(run.first + k);
+        order.insert(order.begin() + run.first, added.begin(), added.end());
+        showOrder(order);
+        endInsertRows();
+    }
+    {
+        auto lists = rowStore.write();
+        // The last step showed the new rows whole (sharing their storage).
+        lists->allRows = std::move(all);
+        if (m_filterMode == 0 && isViewUnfiltered())
+            lists->cachedLibraryRows = lists->allRows;
+        if (m_filterMode == 9 && isViewUnfiltered())
+            lists->cachedSystemRows = lists->allRows;
+        lists->hydratedRows.follow();
+    }
+    rebuildPathIndex();
+    logDebug(QStringLiteral("[Catalog] Reload shown as a change: %1 rows kept, %2 runs inserted, %3 runs removed")
+                 .arg(std::count_if(plan->oldPlaceOfNew.begin(), plan->oldPlaceOfNew.end(), [](int o) { return o >= 0; }))
+                 .arg(plan->insertions.size())
+                 .arg(plan->removals.size())
+                 .toStdString());
+    // The rows that stayed may read differently now.
+    for (size_t n = 0; n < plan->oldPlaceOfNew.size();) {
+        if (plan->oldPlaceOfNew[n] < 0) {
+            ++n;
+            continue;
+        }
+        size_t end = n;
+        while (end + 1 < plan->oldPlaceOfNew.size() && plan->oldPlaceOfNew[end + 1] >= 0)
+            ++end;
+        emit dataChanged(index(static_cast<int>(n)), index(static_cast<int>(end)));
+        n = end + 1;
+    }
+    // The rows on screen are read as soon as they show.
+    if (firstVisibleRow >= 0 && lastVisibleRow >= firstVisibleRow) {
+        const auto lists = rowStore.read();
+        scheduleRangeHydration(lists->rows, firstVisibleRow, lastVisibleRow);
+    }
+    return true;
 }
 
 int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)

@@ -133,6 +133,31 @@ Item {
             compare(p.sourceB, "")
         }
 
+        // A card whose row moved (rows inserted above it) or whose family is
+        // now read from another copy of its file keeps its picture shown
+        // until the new one is ready.
+        function test_theSameFontKeepsItsPictureWhileTheNewOneLoads_data() {
+            return [
+                { tag: "row moved", change: { fontIndex: 40 }, expect: "row=40" },
+                { tag: "another copy of the file", change: { filePath: "/fonts/copies/Here.ttf" },
+                  expect: "copies" },
+            ]
+        }
+
+        function test_theSameFontKeepsItsPictureWhileTheNewOneLoads(data) {
+            var p = make({ filePath: "/fonts/Here.ttf", fontIndex: 3, familyName: "Here Sans",
+                           subfamilyName: "Regular" })
+            tryCompare(p, "hasLoadedOnce", true)
+            var first = p.activeSource
+            for (var k in data.change)
+                p[k] = data.change[k]
+            compare(p.hasLoadedOnce, true)
+            compare(p.sourceA, first, "the shown picture stays")
+            verify(p.sourceB.indexOf(data.expect) > 0, p.sourceB)
+            tryCompare(p, "frontBuffer", 1)
+            compare(p.activeSource, p.sourceB)
+        }
+
         function test_missingCharactersAndMissingFiles_data() {
             return [
                 { tag: "file lacks the text", file: "/fonts/Here.ttf", text: "Characters not supported in this font" },

@@ -76,6 +76,34 @@ TEST(BackupRestore, OneMissingFontInFourPlaces)
     EXPECT_EQ(lib.db->getTagFontPaths("tag-q", false), std::vector<std::string>{"/late/Gone-Bold.otf"});
 }
 
+// The copy of the library written before a restore is a backup of its own:
+// restoring it brings the library back as it was.
+TEST(BackupRestore, TheCopyTakenBeforeARestoreBringsTheLibraryBack)
+{
+    BackupLibrary lib;
+    lib.addFont("/lib/Here.otf", "Here", "Regular", "Here-Regular");
+    const json here{{"ps", "Here-Regular"}, {"fam", "Here"}, {"path", "/lib/Here.otf"}};
+    const auto withCollection = [&](const char* id, const char* name) {
+        return json{{"collections", json::array({json{{"id", id}, {"name", name}, {"fonts", json::array({here})}}})}};
+    };
+    Backup::RestoreReport report;
+    std::string error;
+    ASSERT_TRUE(apply(lib, withCollection("c1", "Before"), report, error)) << error;
+    Backup::RestoreOptions replace;
+    replace.clearLibraryFirst = true;
+    ASSERT_TRUE(apply(lib, withCollection("c2", "After"), report, error, replace)) << error;
+    ASSERT_FALSE(lib.store->findCollection("c1"));
+    const std::string copy = report.snapshotPath;
+    ASSERT_EQ(readTextFile(copy).substr(0, 5), std::string("KNBK\x01", 5)) << "a container";
+
+    ASSERT_TRUE(lib.manager->importBackup(copy, replace, report, error)) << error;
+    const auto before = lib.store->findCollection("c1");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->name, "Before");
+    EXPECT_EQ(before->fonts, std::vector<std::string>{"/lib/Here.otf"});
+    EXPECT_FALSE(lib.store->findCollection("c2"));
+}
+
 // Three files, each in a collection, a tag and the favourites: nine
 // references. The report tells the user of three fonts; once the files
 // arrive, the report says three connected, none missing, three favourites.

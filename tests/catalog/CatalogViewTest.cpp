@@ -61,15 +61,29 @@ FontGridView {
 }
 )";
 
-// The family name of every card on screen, empty ones included.
-void collectCardNames(QQuickItem* item, QStringList& texts)
+// The family name of every card on screen, empty ones included, with its
+// place in the scene.
+void collectPlacedCardNames(QQuickItem* item, QList<std::pair<QPointF, QString>>& placed)
 {
     if (!item->isVisible())
         return;
     if (item->objectName() == QLatin1String("familyNameText"))
-        texts << item->property("text").toString();
+        placed.append({item->mapToScene(QPointF(0, 0)), item->property("text").toString()});
     for (QQuickItem* child : item->childItems())
-        collectCardNames(child, texts);
+        collectPlacedCardNames(child, placed);
+}
+
+// The names in the order the grid shows them (row by row): a card made for
+// a row inserted later comes after the others among the grid's children.
+void collectCardNames(QQuickItem* item, QStringList& texts)
+{
+    QList<std::pair<QPointF, QString>> placed;
+    collectPlacedCardNames(item, placed);
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    for (const auto& card : placed)
+        texts << card.second;
 }
 
 QStringList shownTexts(QQuickItem* grid)

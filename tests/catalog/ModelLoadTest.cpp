@@ -1,6 +1,8 @@
 // Loading the view from the database and paging.
+#include "catalog/model/RowChanges.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 namespace {
@@ -80,6 +82,115 @@ TEST_F(CatalogTest, OnlyTheLastOfTwoLoadsApplies)
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model->rowCount(), 5);
     EXPECT_FALSE(model->isLoading());
+}
+
+// A reload of the view shown (the first start's scan ending on 291 families
+// after the window opened on 113) tells the views of the rows that came and
+// went, never of a reset: the cards of the rows that stay keep their
+// specimens. Another view still starts over.
+TEST_F(CatalogTest, AReloadOfTheViewShownChangesRowsInPlace)
+{
+    // The first start: the even families, then the odd ones among them.
+    for (int i = 0; i < 113; ++i)
+        addFamilies(1, 2, 2 * i);
+    auto model = makeModel();
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    load(*model);
+    ASSERT_EQ(model->rowCount(), 113);
+    const QString shownPath = read(*model, 112, FontCatalogModel::FilePathRole).toString();
+    ASSERT_FALSE(shownPath.isEmpty()) << "read in full by the first load";
+
+    for (int i = 0; i < 178; ++i)
+        addFamilies(1, 2, 2 * i + 1);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    load(*model);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GT(inserted.count(), 0);
+    ASSERT_EQ(model->rowCount(), 291);
+    for (int row = 0; row < 291; ++row) {
+        const int family = row < 226 ? row : 226 + 2 * (row - 226) + 1;
+        ASSERT_EQ(read(*model, row, FontCatalogModel::FamilyRole).toString(),
+                  QString::fromStdString(Kernova::Test::familyName(family)))
+            << row;
+    }
+    // Family 224 was read in full before; the new load only names it (it
+    // is past the first 120), so its card keeps its picture meanwhile.
+    const int kept = 224;
+    EXPECT_EQ(model->data(model->index(kept), FontCatalogModel::FilePathRole).toString(), shownPath);
+    tasks.runAll();
+    EXPECT_EQ(read(*model, kept, FontCatalogModel::StyleCountRole).toInt(), 2) << "read again when asked for";
+    EXPECT_EQ(Access::allRows(*model).size(), 291);
+
+    // Families gone from the catalogue leave as removals.
+    ASSERT_TRUE(db->removePaths({"/fonts/" + Kernova::Test::familyName(0) + "-0.ttf",
+                                 "/fonts/" + Kernova::Test::familyName(0) + "-1.ttf",
+                                 "/fonts/" + Kernova::Test::familyName(100) + "-0.ttf",
+                                 "/fonts/" + Kernova::Test::familyName(100) + "-1.ttf"}));
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+    load(*model);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 2);
+    ASSERT_EQ(model->rowCount(), 289);
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::FamilyRole).toString(),
+              QString::fromStdString(Kernova::Test::familyName(1)));
+
+    // A search is another view.
+    model->setSearchQuery(QStringLiteral("Family 0010"));
+    tasks.runAll();
+    EXPECT_EQ(model->rowCount(), 10) << "Family 00101 to 00109, and 00010";
+    EXPECT_GE(resets.count(), 1);
+}
+
+// Applying a plan's removals (last first) then its insertions (first first)
+// to the old keys gives the new keys; a move or a repeated key has no plan.
+TEST(RowChangePlan, RemovalsThenInsertionsMakeTheNewList)
+{
+    struct Case {
+        const char* name;
+        std::vector<QString> before;
+        std::vector<QString> after;
+        bool planned;
+    };
+    const auto keys = [](const char* letters) {
+        std::vector<QString> out;
+        for (const char* c = letters; *c; ++c)
+            out.push_back(QString(QLatin1Char(*c)));
+        return out;
+    };
+    const Case cases[] = {
+        {"rows among the old ones", keys("bdf"), keys("abcdefg"), true},
+        {"rows gone", keys("abcdefg"), keys("bdf"), true},
+        {"a key twice after", keys("abcdef"), keys("xbyezz"), false},
+        {"rows come and go", keys("abcdef"), keys("xbyeqf"), true},
+        {"from nothing", keys(""), keys("abc"), true},
+        {"to nothing", keys("abc"), keys(""), true},
+        {"the same", keys("abc"), keys("abc"), true},
+        {"two rows swapped", keys("abc"), keys("acb"), false},
+        {"a key twice before", keys("aab"), keys("ab"), false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RowChangePlan> plan = planRowChanges(c.before, c.after);
+        ASSERT_EQ(plan.has_value(), c.planned) << c.name;
+        if (!plan)
+            continue;
+        std::vector<QString> rows = c.before;
+        int last = static_cast<int>(rows.size());
+        for (const RowChangePlan::Run& run : plan->removals) {
+            ASSERT_LE(run.first + run.count, last) << c.name << ": removals go last first";
+            last = run.first;
+            rows.erase(rows.begin() + run.first, rows.begin() + run.first + run.count);
+        }
+        for (const RowChangePlan::Run& run : plan->insertions)
+            rows.insert(rows.begin() + run.first, c.after.begin() + run.first,
+                        c.after.begin() + run.first + run.count);
+        EXPECT_EQ(rows, c.after) << c.name;
+        for (size_t n = 0; n < c.after.size(); ++n) {
+            const int o = plan->oldPlaceOfNew[n];
+            if (o >= 0)
+                EXPECT_EQ(c.before[static_cast<size_t>(o)], c.after[n]) << c.name;
+        }
+    }
 }
 
 TEST_F(CatalogTest, LoadingEndsWhenTheNewestRequestIsDroppedAsStale)

@@ -19,6 +19,19 @@ QImage transparentWithInk(int w, int h, int inkedPixels, int alpha)
     return image;
 }
 
+// The same in the other forms a picture takes: the grey of a stored
+// specimen (ink as grey level) and a form read pixel by pixel.
+QImage inForm(const QImage& image, QImage::Format format)
+{
+    if (format != QImage::Format_Grayscale8)
+        return image.convertToFormat(format);
+    QImage grey(image.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            grey.scanLine(y)[x] = uchar(qAlpha(image.pixel(x, y)));
+    return grey;
+}
+
 // A copy of DejaVu Sans with its italic angle cleared and `fsSelection` set.
 QString copyWithStyleBits(const std::filesystem::path& dir, uint16_t fsSelection)
 {
@@ -67,8 +80,14 @@ TEST(BlankSpecimenImage, InkThresholdsFollowTheTextLength)
         {"long texts need 300", transparentWithInk(500, 72, 299, 255), 40, true},
         {"300 are enough", transparentWithInk(500, 72, 300, 255), 40, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(isBlankSpecimenImage(c.image, c.textLength), c.blank) << c.name;
+        for (const QImage::Format format : {QImage::Format_Grayscale8, QImage::Format_ARGB32, QImage::Format_RGBA8888}) {
+            if (!c.image.isNull())
+                EXPECT_EQ(isBlankSpecimenImage(inForm(c.image, format), c.textLength), c.blank)
+                    << c.name << " in form " << int(format);
+        }
+    }
 }
 
 TEST(FontFileProbes, ItalicAxesAndVariationTables)
