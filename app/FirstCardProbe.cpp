@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -63,7 +64,10 @@ struct ProbeState {
     QPointer<QQuickItem> grid;  // read on the render thread during the synchronisation only
     std::mutex mutex;
     std::string synced;
-    std::string logged;  // render thread only
+    int loads = 0;        // loads applied so far (GUI thread)
+    int syncedLoads = 0;  // as the last synchronisation saw them
+    std::string logged;   // render thread only
+    int loggedLoads = 0;  // render thread only
 };
 
 }  // namespace
@@ -77,23 +81,34 @@ void watchFirstCard(QQuickWindow* window, FontCatalogModel* model)
             std::string now = firstCardState(window, state->grid);
             std::lock_guard lock(state->mutex);
             state->synced = std::move(now);
+            state->syncedLoads = state->loads;
         },
         Qt::DirectConnection);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [state] {
             std::string shown;
+            int loads = 0;
             {
                 std::lock_guard lock(state->mutex);
                 shown = state->synced;
+                loads = state->syncedLoads;
             }
-            if (shown.empty() || shown == state->logged)
+            const bool again = loads != std::exchange(state->loggedLoads, loads);
+            if (shown.empty() || (shown == state->logged && !again))
                 return;
             state->logged = shown;
             logDebug(shown);
         },
         Qt::DirectConnection);
-    if (model)
+    if (model) {
         QObject::connect(model, &FontCatalogModel::searchQueryChanged, window,
                          [] { logDebug("Main: search query set."); });
+        // Applied on the GUI thread, which the synchronisation waits for:
+        // the first frame synchronised after it shows the load's rows.
+        QObject::connect(model, &FontCatalogModel::initialLoadCompleted, window, [state] {
+            std::lock_guard lock(state->mutex);
+            ++state->loads;
+        });
+    }
 }

@@ -305,17 +305,32 @@ bool typeWord(LogFollower& log, Child& child, Word& word, int keyDelayMs)
         std::fprintf(stderr, "xdotool failed while typing \"%s\"\n", word.text.c_str());
         return false;
     }
+    // The word's own query (the first one taken after its last key), the
+    // rows of its load, then the first frame after them that shows the
+    // family with its specimen: a frame of a shorter word's rows that shows
+    // the same family does not count.
     const std::string wanted = kCardShown + word.family + " with its specimen.";
+    std::optional<LogLine> query;
+    std::optional<LogLine> rows;
     std::optional<LogLine> frame;
-    const bool came = waitFor(
-        log, child, kFrameLimitMs,
-        [&] {
-            for (size_t i = from; i < log.lines().size() && !frame; ++i)
-                if (log.lines()[i].text == wanted && log.lines()[i].atMs >= std::floor(key))
-                    frame = log.lines()[i];
-            return frame.has_value();
-        },
-        5);
+    const auto locate = [&] {
+        query.reset();
+        rows.reset();
+        frame.reset();
+        const std::vector<LogLine>& lines = log.lines();
+        size_t i = from;
+        for (; i < lines.size() && !query; ++i)
+            if (lines[i].text == "Main: search query set." && lines[i].atMs >= std::floor(key))
+                query = lines[i];
+        for (; i < lines.size() && !rows; ++i)
+            if (lines[i].text.find("[Catalog] Compact Index loaded") != std::string::npos)
+                rows = lines[i];
+        for (; i < lines.size() && !frame; ++i)
+            if (lines[i].text == wanted)
+                frame = lines[i];
+        return frame.has_value();
+    };
+    const bool came = waitFor(log, child, kFrameLimitMs, locate, 5);
     if (!came) {
         std::fprintf(stderr, "typing \"%s\": no frame showed %s with its specimen within %.0f ms (last: %s)\n",
                      word.text.c_str(), word.family.c_str(), kFrameLimitMs, lastCardLine(log).c_str());
@@ -323,9 +338,11 @@ bool typeWord(LogFollower& log, Child& child, Word& word, int keyDelayMs)
     }
     // The log's times are whole milliseconds.
     word.keyToFrame = std::max(0.0, frame->atMs - key);
-    const auto query = log.find("Main: search query set.", from);
-    const auto rows = log.find("[Catalog] Compact Index loaded", from);
-    const auto card = log.find(kCardShown + word.family + " without its specimen.", from);
+    // The card without its specimen, drawn after the rows and before the frame.
+    std::optional<LogLine> card;
+    for (size_t i = from; i < log.lines().size() && !card; ++i)
+        if (log.lines()[i].atMs >= rows->atMs && log.lines()[i].text == kCardShown + word.family + " without its specimen.")
+            card = log.lines()[i];
     if (query)
         word.keyToQuery = std::max(0.0, query->atMs - key);
     if (query && rows) {

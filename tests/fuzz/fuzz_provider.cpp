@@ -5,6 +5,7 @@
 // normal build.
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenFontResolver.h"
+#include "render/SpecimenProbes.h"
 #include "render/SpecimenRequest.h"
 
 #include "db/FontDatabase.h"
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QImage image = SpecimenDatabase::decodeStored(width, height, format, blob);
         if (!image.isNull() && (image.width() != width || image.height() != height))
             __builtin_trap();
+        // A stored picture is tested for ink before it is shown.
+        (void)Kernova::isBlankSpecimenImage(image, rest[4] >> 1);
     } else if (mode == 1) {
         static const std::string path = "/tmp/kernova-provider-fuzz-" + std::to_string(getpid()) + ".ttf";
         QFile f(QString::fromStdString(path));
@@ -53,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             f.write(reinterpret_cast<const char*>(rest), qint64(n));
             f.close();
             Kernova::fileHasColorTables(QString::fromStdString(path));
+            const Kernova::FontFileHead head = Kernova::readFontFileHead(QString::fromStdString(path));
+            if (head.isFile && head.size != qint64(n))
+                __builtin_trap();
         }
     } else {
         const QString id = QString::fromUtf8(reinterpret_cast<const char*>(rest), qsizetype(n));
