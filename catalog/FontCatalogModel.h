@@ -521,6 +521,12 @@ private:
     void setIsFetchingMore(bool value);
     void reloadIfDatabaseBacked();
     void refreshView();
+    // Replaces the shown rows: `change` puts the new ones in the row store
+    // while the views are told of a reset (catalog/model/FontCatalogModelRows.cpp).
+    void resetShownRows(const std::function<void()>& change);
+    // Stops showing row `row`: `change` takes it out of the row store. The
+    // last row goes by a reset (see resetShownRows).
+    void removeShownRow(int row, const std::function<void()>& change);
 
     // --- Activation (catalog/activation/)
     FontActivator& engine() const;
@@ -547,6 +553,10 @@ private:
     FontColorImageProvider* imageProvider = nullptr;
     // The row lists, their indexes and the one lock that guards them.
     CatalogRowStore rowStore;
+    // The most rows the views have been told of since the last reset, and
+    // the blank rows a reset shows past the new ones (see resetShownRows).
+    int rowsToldSinceReset = 0;
+    int blankTailRows = 0;
     std::unique_ptr<RowDetails> details;
 
     // --- Collections, tags, favourites, automatic tagging (catalog/organisation/FontCatalogModelOrganisation.cpp)

@@ -152,13 +152,11 @@ void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int
             emit dataChanged(index(change.row), index(change.row), roles);
             continue;
         }
-        beginRemoveRows(QModelIndex(), change.row, change.row);
-        {
+        removeShownRow(change.row, [this, row = change.row] {
             auto lists = rowStore.write();
-            lists->rows.removeAt(change.row);
+            lists->rows.removeAt(row);
             lists->hydratedRows.follow();
-        }
-        endRemoveRows();
+        });
         removed = true;
     }
     if (removed)

@@ -43,13 +43,11 @@ void FontCatalogModel::deactivateAll()
         return [](FontCatalogModel& model) {
             ++model.libraryRevision;
             const bool activeView = model.m_filterMode == 1;
-            if (activeView)
-                model.beginResetModel();
-            const int count = ActivationRowStates::clearAll(*model.rowStore.write(), activeView);
-            if (activeView)
-                model.endResetModel();
-            else if (count > 0)
+            if (activeView) {
+                model.resetShownRows([&model] { ActivationRowStates::clearAll(*model.rowStore.write(), true); });
+            } else if (const int count = ActivationRowStates::clearAll(*model.rowStore.write(), false); count > 0) {
                 emit model.dataChanged(model.index(0), model.index(count - 1), {IsActivatedRole, StylesRole});
+            }
             emit model.activeCountChanged();
             emit model.fontActivationChanged(QString(), false, -1);
         };

@@ -114,9 +114,7 @@ void FontCatalogModel::refreshView()
             loadFromDatabase();
         return;
     }
-    beginResetModel();
-    applyFilter();
-    endResetModel();
+    resetShownRows([this] { applyFilter(); });
 }
 
 // The model's filter state as the in-memory filter takes it.
@@ -189,8 +187,8 @@ void FontCatalogModel::setVisibleRowsLocked(HeldRows& lists, ShownRows visible)
     pendingHydrationRows.clear();
 }
 
-// Rebuilds the visible rows from the held rows (the caller brackets it
-// with a model reset).
+// Rebuilds the visible rows from the held rows (the caller runs it inside
+// resetShownRows).
 void FontCatalogModel::applyFilter()
 {
     const RowFilterInputs in = filterInputs();
@@ -422,13 +420,13 @@ void FontCatalogModel::loadUsageThen(std::function<void(FontCatalogModel&)> then
 // The whole-library cache as the view shows it, without the database.
 void FontCatalogModel::restoreCachedLibraryRows()
 {
-    beginResetModel();
-    {
-        auto lists = rowStore.write();
-        lists->allRows = lists->cachedLibraryRows;
-    }
-    applyFilter();  // the library's fast path: grouped as loaded, or one row per style
-    endResetModel();
+    resetShownRows([&] {
+        {
+            auto lists = rowStore.write();
+            lists->allRows = lists->cachedLibraryRows;
+        }
+        applyFilter();  // the library's fast path: grouped as loaded, or one row per style
+    });
 }
 
 void FontCatalogModel::toggleFacet(const QString& facetName)
@@ -491,12 +489,10 @@ void FontCatalogModel::shuffle()
         if (lists->rows.size() < 2)
             return;
     }
-    beginResetModel();
-    {
+    resetShownRows([this] {
         auto lists = rowStore.write();
         ShownRows shuffled = lists->rows;
         sortRowsLimited(shuffled, SortShuffle);
         setVisibleRowsLocked(*lists, std::move(shuffled));
-    }
-    endResetModel();
+    });
 }

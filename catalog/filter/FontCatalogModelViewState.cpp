@@ -147,13 +147,13 @@ void FontCatalogModel::setFilterMode(int mode)
             loadFromDatabase();
         break;
     case ViewEntry::CachedLibrary:
-        beginResetModel();
-        {
-            auto lists = rowStore.write();
-            lists->allRows = lists->cachedLibraryRows;
-        }
-        applyFilter();
-        endResetModel();
+        resetShownRows([&] {
+            {
+                auto lists = rowStore.write();
+                lists->allRows = lists->cachedLibraryRows;
+            }
+            applyFilter();
+        });
         break;
     case ViewEntry::InMemory:
         if (mode == GoogleView) {
@@ -161,19 +161,17 @@ void FontCatalogModel::setFilterMode(int mode)
             // database); asked for when none is held yet.
             const QList<FontItem> shown = googleViewRows();
             if (!shown.isEmpty()) {
-                beginResetModel();
-                {
-                    auto lists = rowStore.write();
-                    lists->allRows = shown;
-                }
-                applyFilter();
-                endResetModel();
+                resetShownRows([&] {
+                    {
+                        auto lists = rowStore.write();
+                        lists->allRows = shown;
+                    }
+                    applyFilter();
+                });
                 break;
             }
         }
-        beginResetModel();
-        applyFilter();
-        endResetModel();
+        resetShownRows([this] { applyFilter(); });
         break;
     }
 }

@@ -229,18 +229,18 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
     keys.remove(QString());
 
     if (removed.size() > kInPlaceRemovalLimit) {
-        beginResetModel();
-        {
-            auto lists = rowStore.write();
-            dropFromFamilyRows(lists->allRows, keys);
-            if (m_groupByFamily)
-                dropFromFamilyRows(lists->rows.list(), keys);
-            else
-                lists->rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
-            resyncRowCachesLocked(*lists);
-        }
-        rebuildPathIndex();
-        endResetModel();
+        resetShownRows([&] {
+            {
+                auto lists = rowStore.write();
+                dropFromFamilyRows(lists->allRows, keys);
+                if (m_groupByFamily)
+                    dropFromFamilyRows(lists->rows.list(), keys);
+                else
+                    lists->rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
+                resyncRowCachesLocked(*lists);
+            }
+            rebuildPathIndex();
+        });
         return;
     }
 
@@ -270,12 +270,7 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
     static const QList<int> kChangedRoles = {StyleCountRole, StylesRole, FilePathRole, SubfamilyRole};
     for (const Change& c : changes) {
         if (c.remove) {
-            beginRemoveRows(QModelIndex(), c.row, c.row);
-            {
-                auto lists = rowStore.write();
-                lists->rows.removeAt(c.row);
-            }
-            endRemoveRows();
+            removeShownRow(c.row, [this, row = c.row] { rowStore.write()->rows.removeAt(row); });
         } else {
             {
                 auto lists = rowStore.write();
@@ -385,35 +380,35 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             emit dataChanged(index(visible), index(visible));
     }
     if (rebuildAtEnd && anyChange) {
-        beginResetModel();
-        {
-            auto lists = rowStore.write();
-            lists->rows = m_groupByFamily ? lists->allRows : flattenFamilyRows(lists->allRows, getActiveFilterSnapshot());
-            QList<FontItem>& shown = lists->rows.list();
-            switch (m_sortMode) {
-            case 0:
-                sortItemsByName(shown);
-                break;
-            case 1:
-                sortItemsByNameDescendingGrouped(shown);
-                break;
-            case 2:
-            case 5:
-                sortItemsByDateAdded(shown);
-                break;
-            case 3:
-                sortItemsByFileSize(shown);
-                break;
-            case 4:
-                sortItemsByStyleCount(shown);
-                break;
-            default:
-                break;
+        resetShownRows([&] {
+            {
+                auto lists = rowStore.write();
+                lists->rows = m_groupByFamily ? lists->allRows : flattenFamilyRows(lists->allRows, getActiveFilterSnapshot());
+                QList<FontItem>& shown = lists->rows.list();
+                switch (m_sortMode) {
+                case 0:
+                    sortItemsByName(shown);
+                    break;
+                case 1:
+                    sortItemsByNameDescendingGrouped(shown);
+                    break;
+                case 2:
+                case 5:
+                    sortItemsByDateAdded(shown);
+                    break;
+                case 3:
+                    sortItemsByFileSize(shown);
+                    break;
+                case 4:
+                    sortItemsByStyleCount(shown);
+                    break;
+                default:
+                    break;
+                }
+                resyncRowCachesLocked(*lists);
             }
-            resyncRowCachesLocked(*lists);
-        }
-        rebuildPathIndex();
-        endResetModel();
+            rebuildPathIndex();
+        });
     } else if (anyChange) {
         rebuildPathIndex();
     }

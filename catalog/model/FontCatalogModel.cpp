@@ -88,6 +88,10 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     };
     connect(this, &QAbstractItemModel::modelReset, this, forgetLoadedView);
     connect(this, &QAbstractItemModel::layoutChanged, this, forgetLoadedView);
+    // The rows a view may be building a card for (see resetShownRows).
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { rowsToldSinceReset = rowCount(); });
+    connect(this, &QAbstractItemModel::rowsInserted, this,
+            [this] { rowsToldSinceReset = std::max(rowsToldSinceReset, rowCount()); });
 }
 
 // Stops and joins the background work (see stopBackgroundWork).

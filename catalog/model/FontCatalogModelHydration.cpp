@@ -210,13 +210,11 @@ void FontCatalogModel::dropRefusedStubs(qint64 generation, const QSet<QString>& 
         }
     }
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
-        beginRemoveRows(QModelIndex(), *it, *it);
-        {
+        removeShownRow(*it, [this, row = *it] {
             auto lists = rowStore.write();
-            lists->rows.removeAt(*it);
+            lists->rows.removeAt(row);
             lists->hydratedRows.follow();
-        }
-        endRemoveRows();
+        });
     }
 }
 

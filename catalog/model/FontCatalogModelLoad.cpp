@@ -153,31 +153,32 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     // keep what they show. Another view starts over.
     const ViewChoices view = currentViewChoices();
     const bool sameView = loadedView && *loadedView == view && rowCount() > 0 && m_sortMode != 6;
-    const bool asChange = sameView && showLoadedRowsAsChange(all, shown, grouped);
-    if (sameView && !asChange)
+    // A view left without rows is told of a reset (see resetShownRows).
+    const bool asChange = sameView && !shown.isEmpty() && showLoadedRowsAsChange(all, shown, grouped);
+    if (sameView && !asChange && !shown.isEmpty())
         logDebug("[Catalog] Reload of the view shown replaces its rows: they moved, or too many changed");
     if (!asChange) {
         applyingLoad = true;
-        beginResetModel();
-        {
-            auto lists = rowStore.write();
-            lists->allRows = std::move(all);
-            lists->rows = std::move(shown);
-            // Only a whole view is kept: the system view filters in memory
-            // from its cache, which must not be the few rows of a search.
-            if (m_filterMode == 0 && isViewUnfiltered())
-                lists->cachedLibraryRows = lists->allRows;
-            if (m_filterMode == 9 && isViewUnfiltered())
-                lists->cachedSystemRows = lists->allRows;
-            lists->hydratedRows.follow();
+        resetShownRows([&] {
             {
-                QMutexLocker pending(&hydrationMutex);
-                pendingHydrationRows.clear();
+                auto lists = rowStore.write();
+                lists->allRows = std::move(all);
+                lists->rows = std::move(shown);
+                // Only a whole view is kept: the system view filters in memory
+                // from its cache, which must not be the few rows of a search.
+                if (m_filterMode == 0 && isViewUnfiltered())
+                    lists->cachedLibraryRows = lists->allRows;
+                if (m_filterMode == 9 && isViewUnfiltered())
+                    lists->cachedSystemRows = lists->allRows;
+                lists->hydratedRows.follow();
+                {
+                    QMutexLocker pending(&hydrationMutex);
+                    pendingHydrationRows.clear();
+                }
             }
-        }
-        // A new load replaces every row, so the index is rebuilt for it.
-        rebuildPathIndex();
-        endResetModel();
+            // A new load replaces every row, so the index is rebuilt for it.
+            rebuildPathIndex();
+        });
         applyingLoad = false;
     }
     loadedView = view;

@@ -9,6 +9,8 @@
 #include <QReadLocker>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString iconSample()
@@ -88,7 +90,44 @@ int FontCatalogModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid())
         return 0;
     auto lists = rowStore.read();
-    return static_cast<int>(lists->rows.size());
+    return static_cast<int>(lists->rows.size()) + blankTailRows;
+}
+
+// A grid builds the cards past its viewport a few at a time, between frames.
+// Told of a reset, it lets go of the card it is building by that card's row
+// number, checked against the number of rows it is told of then: a row past
+// the new end makes Qt warn ("DelegateModel::cancel: index out range") and
+// leaves the grid waiting for that card, so it builds no card ahead of its
+// viewport until its next reset. A removal of the row being built leaves the
+// grid waiting the same way, for a number below the most rows it was told of
+// since its last reset. So a reset never tells of fewer rows than that: rows
+// past the new ones stay, blank, for the reset, and are removed right after
+// it, before the views draw or build anything ahead.
+void FontCatalogModel::resetShownRows(const std::function<void()>& change)
+{
+    beginResetModel();
+    change();
+    const int shown = static_cast<int>(rowStore.read()->rows.size());
+    blankTailRows = std::max(0, rowsToldSinceReset - shown);
+    endResetModel();
+    if (blankTailRows == 0)
+        return;
+    beginRemoveRows(QModelIndex(), shown, shown + blankTailRows - 1);
+    blankTailRows = 0;
+    endRemoveRows();
+}
+
+// A grid left without rows lets go of the card it is building the same way
+// as on a reset, against no rows at all; so the last row goes by a reset.
+void FontCatalogModel::removeShownRow(int row, const std::function<void()>& change)
+{
+    if (rowCount() == 1) {
+        resetShownRows(change);
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    change();
+    endRemoveRows();
 }
 
 QHash<int, QByteArray> FontCatalogModel::roleNames() const

@@ -107,14 +107,12 @@ void FontCatalogModel::clearAllFavorites()
         }
     };
     if (m_filterMode == 2) {
-        beginResetModel();
-        {
+        resetShownRows([&] {
             auto lists = rowStore.write();
             clear(lists->allRows);
             clear(lists->googleRows);
             lists->rows.clear();
-        }
-        endResetModel();
+        });
     } else {
         int count = 0;
         {

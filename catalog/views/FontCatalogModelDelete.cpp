@@ -242,16 +242,16 @@ void FontCatalogModel::applyDeletionReport(const DeletionReport& report)
                       || std::any_of(lists->cachedLibraryRows.cbegin(), lists->cachedLibraryRows.cend(), gone);
         }
         if (anyLeft) {
-            beginResetModel();
-            {
-                auto lists = rowStore.write();
-                lists->rows.removeIf(gone);
-                lists->allRows.removeIf(gone);
-                lists->cachedLibraryRows.removeIf(gone);
-                resyncRowCachesLocked(*lists);
-            }
-            rebuildPathIndex();
-            endResetModel();
+            resetShownRows([&] {
+                {
+                    auto lists = rowStore.write();
+                    lists->rows.removeIf(gone);
+                    lists->allRows.removeIf(gone);
+                    lists->cachedLibraryRows.removeIf(gone);
+                    resyncRowCachesLocked(*lists);
+                }
+                rebuildPathIndex();
+            });
         }
     }
     const qsizetype selectedBefore = selection.count();

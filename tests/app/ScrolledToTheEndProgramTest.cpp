@@ -8,7 +8,7 @@
 // The views are read from a copy of the source views (--live) with a small
 // harness added to the main window; the ends are photographed in both
 // themes (kept in the build folder for the reader). QML warnings fail the
-// run (one notice of Qt's own is counted instead, see TearDown).
+// run.
 #include "tests/app/ProgramHarness.h"
 #include "tests/app/ProgramScreens.h"
 #include "tests/google/LoopbackServer.h"
@@ -22,8 +22,10 @@
 
 #include <sqlite3.h>
 
+#include <deque>
 #include <functional>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace Kernova::Test;
@@ -303,30 +305,27 @@ protected:
         if (!m_program)
             return;
         quitAndExpectCleanExit(*m_program);
-        expectCleanLogButStaleCancels(m_inst->log());
+        expectCleanLog(m_inst->log());
     }
 
-    // Every QML warning fails the run but one: Qt's own notice when the
-    // catalogue resets its rows while the grid still builds a card ahead of
-    // its viewport; the grid then asks Qt to cancel that card by its old row
-    // ("DelegateModel::cancel: index out range 8 3"). It changes nothing on
-    // the screen; it is counted and printed so that it stays in sight.
-    static void expectCleanLogButStaleCancels(const std::string& log)
+    // Every QML warning fails the run; each is named with the log lines
+    // before it, which say what the program was doing.
+    static void expectCleanLog(const std::string& log)
     {
         std::istringstream lines(log);
         std::string line;
-        int staleCancels = 0;
+        std::deque<std::string> before;
         while (std::getline(lines, line)) {
-            if (line.find("[QML WARN]") == std::string::npos && line.find("[QML CRITICAL]") == std::string::npos)
-                continue;
-            if (line.find("DelegateModel::cancel: index out range") != std::string::npos) {
-                ++staleCancels;
-                continue;
+            if (line.find("[QML WARN]") != std::string::npos || line.find("[QML CRITICAL]") != std::string::npos) {
+                std::string context;
+                for (const std::string& b : before)
+                    context += b + "\n";
+                ADD_FAILURE() << line << "\nafter:\n" << context;
             }
-            ADD_FAILURE() << line;
+            before.push_back(line);
+            if (before.size() > 6)
+                before.pop_front();
         }
-        if (staleCancels > 0)
-            std::cerr << staleCancels << " stale delegate cancels after row resets\n";
     }
 
     // The grid once it has settled: nothing loading, as many cards as rows,

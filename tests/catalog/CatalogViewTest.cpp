@@ -16,6 +16,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -76,10 +77,17 @@ void collectPlacedCardNames(QQuickItem* item, QList<std::pair<QPointF, QString>>
 
 // The names in the order the grid shows them (row by row): a card made for
 // a row inserted later comes after the others among the grid's children.
-void collectCardNames(QQuickItem* item, QStringList& texts)
+// A card the grid keeps aside for reuse is bound to no row (its index is -1)
+// and not drawn.
+void collectCardNames(QQuickItem* grid, QStringList& texts)
 {
     QList<std::pair<QPointF, QString>> placed;
-    collectPlacedCardNames(item, placed);
+    const auto content = grid->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* cell : content ? content->childItems() : QList<QQuickItem*>()) {
+        const QVariant row = cell->property("index");
+        if (!row.isValid() || row.toInt() >= 0)
+            collectPlacedCardNames(cell, placed);
+    }
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
         return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
     });
@@ -285,6 +293,185 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
         QDir().mkpath(shots);
         view.grabWindow().save(shots + QStringLiteral("/catalog-bound-cards.png"));
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        root.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// Builds the cards a view makes ahead of its viewport only when the test
+// says so: what a busy machine does to the grid while a view changes.
+class HeldIncubation : public QQmlIncubationController {
+public:
+    void runFor(int ms) { incubateFor(ms); }
+};
+
+// Qt's warnings while the test runs, besides those of a host that draws no
+// specimens.
+class QtWarnings {
+public:
+    QtWarnings() { m_previous = qInstallMessageHandler(&QtWarnings::handle); }
+    ~QtWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList& list()
+    {
+        static QStringList texts;
+        return texts;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg && !text.contains(QLatin1String("Invalid image provider")))
+            list() << text;
+        if (m_previous)
+            m_previous(type, context, text);
+    }
+    static inline QtMessageHandler m_previous = nullptr;
+};
+
+// A view that shrinks while the grid still builds a card past its viewport
+// (the rows at the end, one card a screen, the card before the last one
+// being built): the grid lets go of that card without a word, then shows
+// the new view whole. Each case starts from a view with more rows.
+TEST(CatalogView, AViewShrinksWhileACardAheadIsBuilt)
+{
+    const std::filesystem::path lato = "/usr/share/fonts/truetype/lato";
+    ASSERT_TRUE(std::filesystem::exists(lato) && std::filesystem::exists(Kernova::Test::kDejaVuFolder))
+        << "the test command installs fonts-lato and fonts-dejavu";
+    const auto dir = Kernova::Test::makeTempDir("catalog-shrinking-views");
+    const std::filesystem::path folder = dir / "Two Lato";
+    std::filesystem::create_directories(folder);
+    for (const char* file : {"Lato-Regular.ttf", "Lato-Bold.ttf"})
+        std::filesystem::copy_file(lato / file, folder / file);
+    Kernova::FontDatabase db(dir);
+    ASSERT_TRUE(db.initialize());
+    ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, Kernova::Test::kDejaVuFolder).empty());
+    ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, lato).empty());
+    ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, folder).empty());
+
+    {
+        const QtWarnings warnings;
+        FontCatalogModel model(catalogServicesFor(&db));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        Theme theme;
+        SpecimenRulesForViews specimenRules;
+        FontLicenseStore licences;
+        FontSettingsController settings;
+        QQuickView view;
+        HeldIncubation incubation;
+        view.engine()->setIncubationController(&incubation);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &specimenRules);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &licences);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &settings);
+        // One card a screen, a card for each style.
+        model.setGridColumns(1);
+        model.setGroupByFamily(false);
+        view.resize(900, 170);
+        QQmlComponent host(view.engine());
+        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Views/CatalogViewTestHost.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(host.create()));
+        ASSERT_TRUE(root) << host.errorString().toStdString();
+        root->setParentItem(view.contentItem());
+        root->setSize(QSizeF(900, 170));
+        view.show();
+        auto* grid = root->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
+        ASSERT_TRUE(grid);
+        // Each card is made anew rather than taken from those the grid set
+        // aside, as after a long jump: the card ahead is one being built.
+        grid->setProperty("reuseItems", false);
+
+        QList<FontItem> google;
+        for (const char* family : {"ABeeZee", "Abel", "Abhaya Libre", "Aboreto", "Abril Fatface", "Aclonica", "Acme",
+                                   "Actor", "Adamina", "Advent Pro", "Lobster", "Lobster Two"}) {
+            FontItem row;
+            row.familyId = static_cast<int32_t>(google.size()) + 1;
+            row.family = QString::fromLatin1(family);
+            row.subfamily = QStringLiteral("Regular");
+            row.isGoogle = true;
+            row.hydrated = true;
+            row.filePath = QStringLiteral("https://fonts.example/%1.ttf").arg(row.family);
+            google.append(row);
+        }
+        FontCatalogModelTestAccess::setGoogleRows(model, google);
+
+        // The view once its rows and cards settle: nothing loading, a card
+        // for each row built.
+        const auto settles = [&](const std::function<bool(int)>& rows) {
+            return Kernova::Test::waitFor(
+                [&] {
+                    incubation.runFor(5);
+                    return !model.isLoading() && rows(model.rowCount())
+                           && grid->property("count").toInt() == model.rowCount()
+                           && incubation.incubatingObjectCount() == 0;
+                },
+                20000);
+        };
+        const auto cardNames = [&] {
+            QStringList cards;
+            collectCardNames(grid, cards);
+            return cards;
+        };
+        struct Case {
+            const char* name;
+            std::function<void()> from;  // to a view of more rows than the screen holds
+            std::function<void()> lessRows;  // the row being built removed first (none: null)
+            std::function<void()> change;
+            QStringList shown;  // the new view, whole on one screen
+        };
+        const QString folderPath = QString::fromStdString(folder.string());
+        const Case cases[] = {
+            {"the library to a folder", [&] { model.loadFromDatabase(); }, nullptr,
+             [&] { model.setActiveFolderPath(folderPath); }, {"Lato", "Lato"}},
+            {"the library to Script over unclassified fonts", [&] { model.setFilterMode(LibraryView); }, nullptr,
+             [&] { model.setFilterClassification(3); }, {}},
+            // The library read again once the system's Lato files are gone
+            // from the catalogue: their rows, the end of the view, are removed.
+            {"the library less a family to Script",
+             [&] {
+                 model.setFilterClassification(-1);
+                 model.loadFromDatabase();
+             },
+             [&] {
+                 ASSERT_TRUE(db.removePathsStartingWith(lato.string()));
+                 model.loadFromDatabase();
+             },
+             [&] { model.setFilterClassification(3); }, {}},
+            {"Google to a search",
+             [&] {
+                 model.setFilterClassification(-1);
+                 model.setFilterMode(GoogleView);
+             },
+             nullptr, [&] { model.setSearchQuery(QStringLiteral("lobster")); }, {"Lobster", "Lobster Two"}},
+            {"Google to Active Fonts", [&] { model.setSearchQuery(QString()); }, nullptr,
+             [&] { model.setFilterMode(ActiveView); }, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.from();
+            ASSERT_TRUE(settles([](int rows) { return rows >= 10; })) << "rows " << model.rowCount();
+            // Three quarters down the view: the card after the last one shown
+            // waits to be built.
+            QMetaObject::invokeMethod(grid, "forceLayout");
+            grid->setProperty("contentY", grid->property("contentHeight").toDouble() * 3 / 4);
+            ASSERT_TRUE(Kernova::Test::waitFor([&] { return incubation.incubatingObjectCount() > 0; }, 10000));
+            QtWarnings::list().clear();
+            if (c.lessRows) {
+                const int before = model.rowCount();
+                c.lessRows();
+                ASSERT_TRUE(Kernova::Test::waitFor(
+                    [&] { return !model.isLoading() && model.rowCount() > 0 && model.rowCount() < before; }, 20000))
+                    << "rows " << model.rowCount();
+            }
+            c.change();
+            // The rows change before the card is built.
+            ASSERT_TRUE(Kernova::Test::waitFor(
+                [&] { return !model.isLoading() && model.rowCount() == c.shown.size(); }, 20000))
+                << "rows " << model.rowCount();
+            ASSERT_TRUE(settles([&](int rows) { return rows == c.shown.size(); })) << "rows " << model.rowCount();
+            EXPECT_EQ(cardNames(), c.shown);
+            EXPECT_TRUE(QtWarnings::list().isEmpty()) << QtWarnings::list().join(QLatin1Char('\n')).toStdString();
+        }
         root.reset();
     }
     QThreadPool::globalInstance()->waitForDone();

@@ -391,7 +391,13 @@ TEST_F(Folders, RemovedFilesLeaveTheRowsInPlaceOrInOneReset)
         QSignalSpy rowsGone(model.get(), &FontCatalogModel::rowsRemoved);
         model->handleIncrementalChanges({}, removed);
         EXPECT_EQ(resets.count(), c.resets);
-        EXPECT_EQ(rowsGone.count(), c.resets ? 0 : c.removed);
+        // A reset to fewer rows tells of the old number, the rows past the
+        // new end blank, and removes those right after it.
+        EXPECT_EQ(rowsGone.count(), c.resets ? 1 : c.removed);
+        if (c.resets && rowsGone.count() == 1) {
+            EXPECT_EQ(rowsGone.first().at(1).toInt(), 30 - c.removed);
+            EXPECT_EQ(rowsGone.first().at(2).toInt(), 29);
+        }
         EXPECT_EQ(model->rowCount(), 30 - c.removed);
         EXPECT_EQ(FontCatalogModelTestAccess::allRows(*model).size(), 30 - c.removed);
         EXPECT_EQ(toasts->last().at(0).toString(), QStringLiteral("Removed %1 fonts from Folders TROVE").arg(c.removed));
