@@ -359,17 +359,19 @@ TEST(CatalogView, AViewShrinksWhileACardAheadIsBuilt)
         QQuickView view;
         HeldIncubation incubation;
         view.engine()->setIncubationController(&incubation);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &specimenRules);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &licences);
-        view.engine()->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &settings);
+        AppServices::Members members;
+        members.catalogModel = &model;
+        members.settingsCtrl = &settings;
+        members.specimenRules = &specimenRules;
+        members.theme = &theme;
+        members.licences = &licences;
+        AppServices::install(*view.engine(), members);
         // One card a screen, a card for each style.
         model.setGridColumns(1);
         model.setGroupByFamily(false);
         view.resize(900, 170);
         QQmlComponent host(view.engine());
-        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Views/CatalogViewTestHost.qml")));
+        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Kernova/Views/Views/CatalogViewTestHost.qml")));
         std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(host.create()));
         ASSERT_TRUE(root) << host.errorString().toStdString();
         root->setParentItem(view.contentItem());
