@@ -299,6 +299,11 @@ int memoryChild(const std::string& dir, int together)
         if (!readers.back()->initialize())
             return 1;
     }
+    // Each database readies its list readers once opened (their page caches
+    // fill): that belongs to the opened databases, not to the names.
+    for (const auto& reader : readers)
+        if (!reader->waitForListReaders(60000))
+            return 1;
     const long openResident = residentBytes();
     const long openHeap = heapBytes();
     for (const auto& reader : readers)
