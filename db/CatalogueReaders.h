@@ -38,13 +38,6 @@ private:
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
 };
 
-// Read-only connections to the catalogue, so that the views' list reads run
-// side by side and beside a scan's writes (the write-ahead log lets readers
-// work together and next to the writer) instead of one after another on the
-// catalogue's own connection. Each reader keeps its statements prepared and
-// a page cache of a megabyte: the pages it reads stay in the system's file
-// cache.
-//
 class CatalogueReaders;
 
 // Asked between the steps of a readers' warm-up: true once it should stop
@@ -61,6 +54,13 @@ private:
     CatalogueReaders& m_owner;
 };
 
+// Read-only connections to the catalogue, so that the views' list reads run
+// side by side and beside a scan's writes (the write-ahead log lets readers
+// work together and next to the writer) instead of one after another on the
+// catalogue's own connection. Each reader keeps its statements prepared and
+// a page cache of a megabyte: the pages it reads stay in the system's file
+// cache.
+//
 // A reader's first reads are slow: its first statement reads the schema, each
 // statement is prepared once, and its page cache starts empty (and is dropped
 // whenever another connection writes). A warm-up on a thread of its own opens
@@ -114,9 +114,9 @@ public:
     // Readies the readers of the catalogue file `path` on a thread of its
     // own and returns at once: while fewer than `most` are open, new ones are
     // opened and readied before they are lent; free ones are readied again
-    // (their page cache refilled). A warm-up never makes a read wait: it
-    // readies only readers no read has asked for, and gives a reader back at
-    // its next step once a read waits. A request while one runs readies the
+    // (their page cache refilled). A read waits for a warm-up one step at
+    // most: it readies only readers no read holds, and gives a reader back
+    // at its next step once a read waits for one. A request while one runs readies the
     // readers once more after it. Taken under the catalogue's lock, as take.
     void warmUp(const std::string& path);
     // How many readers warm-ups have readied, and how many statements the
