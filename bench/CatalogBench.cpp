@@ -299,6 +299,11 @@ int memoryChild(const std::string& dir, int together)
         if (!readers.back()->initialize())
             return 1;
     }
+    // Each database readies its list readers once opened (their page caches
+    // fill): that belongs to the opened databases, not to the names.
+    for (const auto& reader : readers)
+        if (!reader->waitForListReaders(60000))
+            return 1;
     const long openResident = residentBytes();
     const long openHeap = heapBytes();
     for (const auto& reader : readers)
@@ -441,7 +446,12 @@ void run(int count)
         QCoreApplication::processEvents();
         FontCatalogModel& model = *models.front();
         const int rows = model.rowCount();
+        // The list readers are readied after each load on a thread of their
+        // own, within a few milliseconds; a user's first jump comes later.
+        if (!db.waitForListReaders(60000))
+            throw std::runtime_error("the list readers were not readied within a minute");
         report(count, "first 120 rows ready", firstRows, "ms", anchorLoad);
+        report(count, "list readers readied during the loads", static_cast<double>(db.listReadersWarmed()), "");
         // Each memory run is a process of its own (see memoryChild). The
         // totals are the model's rows and the catalogue's search names.
         const auto minimum = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };

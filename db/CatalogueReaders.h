@@ -3,11 +3,16 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -18,14 +23,35 @@ namespace Kernova {
 // reused on every scroll). Cleared before their connection closes.
 class StatementCache {
 public:
+    // `prepared` (when given) counts every statement this cache prepares.
+    explicit StatementCache(std::atomic<uint64_t>* prepared = nullptr) : m_prepared(prepared) {}
+
     // The prepared statement of `sql` on `db`, reset and with no values
     // bound. Raises when SQLite cannot prepare it.
     SQLite::Statement& get(SQLite::Database& db, const std::string& sql);
+    bool holds(const std::string& sql) const { return m_statements.count(sql) != 0; }
     void clear() { m_statements.clear(); }
 
 private:
     static constexpr std::size_t kKept = 16;
+    std::atomic<uint64_t>* m_prepared;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
+};
+
+class CatalogueReaders;
+
+// Asked between the steps of a readers' warm-up: true once it should stop
+// (the readers close, or a read waits for a reader).
+class ReaderWarmStop {
+public:
+    explicit ReaderWarmStop(CatalogueReaders& owner) : m_owner(owner) {}
+    bool requested() const;
+    // Waits until a stop is asked for or `most` has passed; true when asked
+    // for.
+    bool waitFor(std::chrono::milliseconds most) const;
+
+private:
+    CatalogueReaders& m_owner;
 };
 
 // Read-only connections to the catalogue, so that the views' list reads run
@@ -34,14 +60,25 @@ private:
 // catalogue's own connection. Each reader keeps its statements prepared and
 // a page cache of a megabyte: the pages it reads stay in the system's file
 // cache.
+//
+// A reader's first reads are slow: its first statement reads the schema, each
+// statement is prepared once, and its page cache starts empty (and is dropped
+// whenever another connection writes). A warm-up on a thread of its own opens
+// the readers and readies them before the views need them (see warmUp).
 class CatalogueReaders {
 public:
     struct Reader {
+        explicit Reader(std::atomic<uint64_t>* prepared) : statements(prepared) {}
         std::unique_ptr<SQLite::Database> db;
         StatementCache statements;  // declared after `db`: finalized first
 
         SQLite::Statement& statement(const std::string& sql) { return statements.get(*db, sql); }
     };
+
+    using WarmStop = ReaderWarmStop;
+    // Readies a reader: prepares the statements the views read with and
+    // reads a little, asking `stop` between steps. Raises on a failed read.
+    using WarmStep = std::function<void(Reader&, const WarmStop&)>;
 
     // A reader lent out; given back when it goes.
     class Lease {
@@ -59,6 +96,11 @@ public:
 
     explicit CatalogueReaders(std::size_t most) : m_most(most) {}
     ~CatalogueReaders() { closeAll(); }
+    // The warm-up's step; set once, before any warmUp.
+    void setWarmStep(WarmStep step) { m_warmStep = std::move(step); }
+    // Called on the warm-up's thread before each reader is readied (for
+    // tests); set before any warmUp.
+    void setWarmHook(std::function<void(const ReaderWarmStop&)> hook) { m_warmHook = std::move(hook); }
     CatalogueReaders(const CatalogueReaders&) = delete;
     CatalogueReaders& operator=(const CatalogueReaders&) = delete;
 
@@ -69,18 +111,56 @@ public:
     // Raises when a new reader cannot be opened.
     Lease take(const std::string& path);
 
-    // Closes every reader, waiting for those lent out to come back. Called
-    // under the catalogue's lock before its connection closes.
+    // Readies the readers of the catalogue file `path` on a thread of its
+    // own and returns at once: while fewer than `most` are open, new ones are
+    // opened and readied before they are lent; free ones are readied again
+    // (their page cache refilled). A read waits for a warm-up one step at
+    // most: it readies only readers no read holds, and gives a reader back
+    // at its next step once a read waits for one. A request while one runs readies the
+    // readers once more after it. Taken under the catalogue's lock, as take.
+    void warmUp(const std::string& path);
+    // How many readers warm-ups have readied, and how many statements the
+    // readers have prepared, since construction.
+    uint64_t readersWarmed() const { return m_warmed.load(); }
+    uint64_t statementsPrepared() const { return m_prepared.load(); }
+    // True when every free reader holds `sql` prepared and `count` readers
+    // are open (for tests).
+    bool everyReaderHolds(const std::vector<std::string>& sql, std::size_t count);
+
+    // Stops a warm-up and ends its thread, then closes every reader, waiting
+    // for those lent out to come back. Called under the catalogue's lock
+    // before its connection closes.
     void closeAll();
+    // Stops a warm-up and ends its thread; a later warmUp starts again.
+    // Called under the catalogue's lock.
+    void stopWarmUp();
+    // Returns once no warm-up runs, or false after `most`.
+    bool waitForWarmUp(std::chrono::milliseconds most);
 
 private:
+    friend class ReaderWarmStop;
     void giveBack(std::unique_ptr<Reader> reader);
+    void warmLoop();
+    // Under m_mutex: a warm-up should stop.
+    bool stopWanted() const { return m_closing || m_waiting > 0; }
 
     const std::size_t m_most;
-    std::mutex m_mutex;
-    std::condition_variable m_returned;
+    WarmStep m_warmStep;
+    std::function<void(const ReaderWarmStop&)> m_warmHook;
+    std::atomic<uint64_t> m_prepared{0};
+    std::atomic<uint64_t> m_warmed{0};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_returned;
     std::vector<std::unique_ptr<Reader>> m_free;
     std::size_t m_open = 0;
+    std::size_t m_waiting = 0;  // takes waiting for a reader
+    // The warm-up: its catalogue file, a request made while it ran, its
+    // thread, and whether the readers are closing.
+    std::string m_warmPath;
+    bool m_warmAgain = false;
+    bool m_warming = false;
+    bool m_closing = false;
+    std::thread m_warmThread;
 };
 
 }  // namespace Kernova

@@ -734,7 +734,44 @@ bool FontDatabase::initialize()
     } catch (const std::exception& e) {
         detail::logFailure("start-up import", e);
     }
+    warmListReaders();
     return true;
+}
+
+void FontDatabase::warmListReaders()
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return;
+    const char* file = sqlite3_db_filename(m_connections->catalog->getHandle(), "main");
+    if (file != nullptr && *file != '\0')
+        m_connections->readers.warmUp(file);
+}
+
+void FontDatabase::setListReaderWarmHook(std::function<void(const ReaderWarmStop&)> hook)
+{
+    std::lock_guard lock(m_catalogMutex);
+    m_connections->readers.setWarmHook(std::move(hook));
+}
+
+bool FontDatabase::waitForListReaders(int mostMs)
+{
+    return m_connections->readers.waitForWarmUp(std::chrono::milliseconds(mostMs));
+}
+
+uint64_t FontDatabase::listReadersWarmed() const
+{
+    return m_connections->readers.readersWarmed();
+}
+
+uint64_t FontDatabase::listStatementsPrepared() const
+{
+    return m_connections->readers.statementsPrepared();
+}
+
+bool FontDatabase::listReadersReady()
+{
+    return m_connections->readers.everyReaderHolds(detail::listWindowStatements(), Connections::kListReaders);
 }
 
 std::string FontDatabase::openError() const
@@ -753,6 +790,8 @@ void FontDatabase::close()
 {
     std::lock_guard lock(m_catalogMutex);
     m_walCheckpointer->stop();
+    // No readying of the list readers holds a read while the log is folded.
+    m_connections->readers.stopWarmUp();
     if (m_initialized) {
         m_initialized = false;
         {

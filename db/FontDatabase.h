@@ -30,6 +30,7 @@ namespace Kernova {
 
 class FontSearchIndex;
 class WalCheckpointer;
+class ReaderWarmStop;
 
 // Size and health figures of the catalogue for the settings screen.
 struct DatabaseStats {
@@ -172,6 +173,19 @@ public:
     // and measured.
     uint64_t searchIndexBuilds() const { return m_searchIndexBuilds.load(); }
     bool searchIndexPreparing();
+    // The list readers are readied on a thread of their own once the
+    // catalogue opens and after each rebuild of the suggestions (which a
+    // load asks for): opened, their windows' statements prepared and their
+    // page caches filled. The hook runs on that thread before each reader
+    // is readied (set it before initialize). How many readers were readied,
+    // how many statements the readers prepared, whether every reader is
+    // open, free and holds the windows' statements, and a wait (false after
+    // `mostMs`) until no readying runs.
+    void setListReaderWarmHook(std::function<void(const ReaderWarmStop&)> hook);
+    [[nodiscard]] bool waitForListReaders(int mostMs);
+    uint64_t listReadersWarmed() const;
+    uint64_t listStatementsPrepared() const;
+    bool listReadersReady();
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
     // The same reads with a success flag: false (with `out` empty) when the
     // read failed, so that a failure never reads as an empty catalogue.
@@ -322,6 +336,8 @@ private:
     // reader can be opened, the catalogue connection's under the lock.
     template <typename Read>
     auto withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read);
+    // Asks the list readers to be readied (see setListReaderWarmHook).
+    void warmListReaders();
 
     // Under the catalogue lock: the search names, rebuilt when stale; null
     // when they cannot be read.

@@ -134,6 +134,9 @@ bool FontDatabase::rebuildMetadataAutocomplete()
         return false;
     }
     logInfo("Rebuilt metadata_autocomplete table successfully with normalized foundries.");
+    // The write emptied the list readers' page caches, and a load asks for
+    // it: the load's first window finds them filled again.
+    warmListReaders();
     return true;
 }
 

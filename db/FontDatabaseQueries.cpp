@@ -29,6 +29,10 @@ const char* const kRowQuery =
     "source = 'google' OR foundry LIKE '%google%'), CAST(glyph_count AS INTEGER), designer, foundry, "
     "postscript_name ";
 const char* const kOrder = "ORDER BY family_name COLLATE NOCASE, file_path;";
+// A list reader's warm-up: the catalogue's row range, and the family of the
+// first row at or past a rowid.
+const char* const kRowBounds = "SELECT MIN(rowid), MAX(rowid) FROM fonts;";
+const char* const kFamilyFromRow = "SELECT family_name FROM fonts WHERE rowid >= ? ORDER BY rowid LIMIT 1;";
 
 int32_t glyphCountOf(int64_t glyphs)
 {
@@ -128,22 +132,39 @@ int compareNoCase(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// How many places a statement of `count` keys lists: a few sizes only, the
-// places past the keys bound to NULL (which IN never matches), so that a
-// view's windows of any size reuse a handful of prepared statements instead
-// of preparing one for each new count.
+// The sizes of the statements a view's windows are read with: a few only,
+// the places past the keys bound to NULL (which IN never matches), so that
+// windows of any size reuse a handful of prepared statements instead of
+// preparing one for each new count.
+constexpr std::size_t kListedSizes[] = {8, 32, 128};
+
+// How many places a statement of `count` keys lists.
 std::size_t listedPlaces(std::size_t count)
 {
-    for (const std::size_t places : {std::size_t{8}, std::size_t{32}, std::size_t{128}})
+    for (const std::size_t places : kListedSizes)
         if (count <= places)
             return places;
     return FontDatabase::kLookupChunk;
 }
 
-// Runs `head` + "(?, …) " [+ "AND (" `also` ") "] + kOrder over `keys` in
-// statements of at most kLookupChunk bound values each (and those of
-// `also`), prepared by `prepare` (which keeps them for the next call), and
-// hands every row to `onRow`. Errors propagate.
+// `head` + "(?, …) " [+ "AND (" `also` ") "] + kOrder with `places` places.
+std::string listStatement(const std::string& head, std::size_t places, const SqlCondition& also)
+{
+    std::string sql = head;
+    for (std::size_t i = 0; i < places; ++i)
+        sql += (i == 0) ? "?" : ",?";
+    sql += ") ";
+    if (!also.empty())
+        sql += "AND (" + also.sql + ") ";
+    sql += kOrder;
+    return sql;
+}
+
+std::string familiesHead()
+{
+    return std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (";
+}
+
 template <typename Prepare, typename Key, typename OnRow>
 bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::vector<Key>& keys, OnRow&& onRow,
                         const SqlCondition& also = SqlCondition())
@@ -151,14 +172,7 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
     for (std::size_t start = 0; start < keys.size(); start += FontDatabase::kLookupChunk) {
         const std::size_t end = std::min(keys.size(), start + FontDatabase::kLookupChunk);
         const std::size_t places = std::max(listedPlaces(end - start), end - start);
-        std::string sql = head;
-        for (std::size_t i = 0; i < places; ++i)
-            sql += (i == 0) ? "?" : ",?";
-        sql += ") ";
-        if (!also.empty())
-            sql += "AND (" + also.sql + ") ";
-        sql += kOrder;
-        SQLite::Statement& q = prepare(sql);
+        SQLite::Statement& q = prepare(listStatement(head, places, also));
         // Reset however the loop ends, so that no read stays open between calls.
         const std::unique_ptr<SQLite::Statement, void (*)(SQLite::Statement*)> resetAfter(
             &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
@@ -187,7 +201,7 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
     // merged result keeps the order of a single query and each file once.
     std::unordered_set<std::string> seen;
     const bool chunked = names.size() > FontDatabase::kLookupChunk;
-    forEachRowInChunks(prepare, std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (", names,
+    forEachRowInChunks(prepare, familiesHead(), names,
                        [&](const SQLite::Statement& q) {
                            DbFontRecord r = readRecord(q, true);
                            if (!chunked || seen.insert(r.filePath).second)
@@ -203,6 +217,68 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
 }
 
 }  // namespace
+
+namespace detail {
+
+std::vector<std::string> listWindowStatements()
+{
+    std::vector<std::string> out;
+    for (const std::size_t places : kListedSizes)
+        out.push_back(listStatement(familiesHead(), places, SqlCondition()));
+    return out;
+}
+
+void warmListReader(CatalogueReaders::Reader& reader, const CatalogueReaders::WarmStop& stop)
+{
+    for (const std::string& sql : listWindowStatements()) {
+        if (stop.requested())
+            return;
+        (void)reader.statement(sql);
+    }
+    // One window of families spread over the whole catalogue, so that the
+    // upper pages of the table and of the family index are in the reader's
+    // cache whichever window a view asks for first.
+    constexpr std::size_t kSpread = 32;
+    if (stop.requested())
+        return;
+    const auto resetting = [](SQLite::Statement& q) {
+        return std::unique_ptr<SQLite::Statement, void (*)(SQLite::Statement*)>(
+            &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
+    };
+    int64_t lowest = 0;
+    int64_t highest = 0;
+    {
+        SQLite::Statement& bounds = reader.statement(kRowBounds);
+        const auto resetAfter = resetting(bounds);
+        if (!bounds.executeStep() || bounds.getColumn(0).isNull())
+            return;
+        lowest = bounds.getColumn(0).getInt64();
+        highest = bounds.getColumn(1).getInt64();
+    }
+    std::vector<std::string> names;
+    {
+        SQLite::Statement& at = reader.statement(kFamilyFromRow);
+        const auto resetAfter = resetting(at);
+        for (std::size_t i = 0; i < kSpread; ++i) {
+            if (stop.requested())
+                return;
+            at.reset();
+            at.bind(1, lowest + static_cast<int64_t>((static_cast<double>(highest - lowest) * i) / kSpread));
+            if (at.executeStep() && !at.getColumn(0).isNull())
+                names.emplace_back(detail::cutColumn(at.getColumn(0), 4096));
+        }
+    }
+    if (names.empty() || stop.requested())
+        return;
+    SQLite::Statement& q = reader.statement(listStatement(familiesHead(), listedPlaces(names.size()), SqlCondition()));
+    const auto resetAfter = resetting(q);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        q.bind(static_cast<int>(i + 1), names[i]);
+    while (q.executeStep() && !stop.requested())
+        (void)readRecord(q, true);
+}
+
+}  // namespace detail
 
 template <typename Read>
 auto FontDatabase::withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read)

@@ -18,10 +18,21 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kernova {
 
+namespace detail {
+// The statements a view's windows are read with when it sets no condition.
+std::vector<std::string> listWindowStatements();
+// Readies a list reader: prepares those statements and reads one window
+// spread over the catalogue (see CatalogueReaders::warmUp).
+void warmListReader(CatalogueReaders::Reader& reader, const CatalogueReaders::WarmStop& stop);
+}  // namespace detail
+
 struct FontDatabase::Connections {
+    Connections() { readers.setWarmStep(&detail::warmListReader); }
+
     std::unique_ptr<SQLite::Database> catalog;
     std::unique_ptr<SQLite::Database> fingerprint;
     // The catalogue connection's statements kept prepared; declared after

@@ -9,7 +9,7 @@ kernova_add_test(test_db_core
           ${CMAKE_CURRENT_LIST_DIR}/CrashSafetyTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SqlConditionTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FailureReportingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/UnusableStorageTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ListRowsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/QueriedColumnsTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/SearchNamesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SearchNamesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ListReaderWarmUpTest.cpp
   LIBS kernova_db SQLite::SQLite3)
 kernova_test_uses_program(test_db_core KERNOVA_DB_BATCH_WRITER db_batch_writer)
 
