@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import "Card"
 import Kernova
 
 // One font as a card: a header with the activation control, the family name
@@ -65,8 +66,8 @@ Rectangle {
 
     // ---- Derived values ---------------------------------------------------
     readonly property bool isProtectedSystem: isSystem && isProtected
-    readonly property bool hovered: hoverArea.containsMouse || headerHover.hovered
-    readonly property bool nameHovered: nameArea.containsMouse
+    readonly property bool hovered: hoverArea.containsMouse || header.hovered
+    readonly property bool nameHovered: header.nameHovered
     readonly property int innerMargin: isGridMode ? 10 : 14
     readonly property int sectionSpacing: isGridMode ? 8 : 10
     property bool dragging: false
@@ -396,7 +397,7 @@ Rectangle {
     }
 
     // ---- Header -------------------------------------------------------------
-    Item {
+    FontCardHeader {
         id: header
         anchors.left: parent.left
         anchors.right: parent.right
@@ -405,418 +406,7 @@ Rectangle {
         anchors.rightMargin: card.innerMargin
         anchors.topMargin: card.innerMargin - 2
         height: 28
-
-        HoverHandler { id: headerHover }
-
-        Row {
-            id: leftRow
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 7
-            // Width left for the name and the optional pills once the fixed
-            // items (the heart always has its place kept) are laid out.
-            readonly property real available: {
-                var fixed = [activationSlot, googleBadge, notesIcon, styleFormatBadge, versionBadge, matchScorePill,
-                             comparingPill, lastUsedPill, useCountPill]
-                var used = 25
-                for (var i = 0; i < fixed.length; ++i)
-                    used += fixed[i].visible ? fixed[i].width + spacing : 0
-                return header.width - rightRow.width - (rightRow.width > 0 ? 8 : 0) - used
-            }
-            readonly property bool styleFits: card.width >= 260
-                                              && nameText.naturalWidth + stylePill.width + spacing <= available
-            readonly property bool classFits: card.width >= 460 && classificationBadge.wanted
-                                              && nameText.naturalWidth + (styleFits ? stylePill.width + spacing : 0)
-                                                 + classificationBadge.width + spacing <= available
-
-            Item {
-                id: activationSlot
-                width: 18
-                height: 18
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !card.isStyleCardMode || card.showActionButtons
-
-                Lazy {
-                    id: lockLoader
-                    active: card.isProtectedSystem
-                    anchors.centerIn: parent
-                    sourceComponent: KernovaIcon {
-                        id: lockIcon
-                        objectName: "lockIcon"
-                        name: "lock"
-                        size: 16
-                        iconColor: Theme.textMuted
-                        HoverHandler { id: lockHover; onHoveredChanged: card.hoverTip(parent, hovered) }
-                        readonly property int tipDelay: 300
-                        readonly property string tip: "Core System Font \u2014 Protected"
-                    }
-                }
-                KernovaActivationCircle {
-                    id: activationCircle
-                    objectName: "activationCircle"
-                    anchors.fill: parent
-                    visible: !card.isProtectedSystem
-                    checked: card.isActivated || card.isSystem
-                    isBusy: card.isPending
-                    onToggled: function(on) {
-                        if (card.isSystem) {
-                            checked = Qt.binding(function() { return card.isActivated || card.isSystem })
-                            if (!card.isProtected)
-                                card.uninstallRequested(card.fontIndex)
-                            return
-                        }
-                        checked = Qt.binding(function() { return card.isActivated || card.isSystem })
-                        card.activationToggled()
-                    }
-                    onRightClicked: {
-                        if (!card.isSystem)
-                            card.timedActivationRequested(card.fontIndex, card.familyName, card.fontFilePath)
-                    }
-                }
-            }
-
-            Lazy {
-                id: googleBadge
-                active: card.effectiveOrigin === "GOOGLE"
-                sourceComponent: Rectangle {
-                    objectName: "googleBadge"
-                    width: 16
-                    height: 16
-                    radius: 8
-                    color: Theme.bgSubtle
-                    border.width: 1
-                    border.color: Theme.borderColor
-                    Text {
-                        anchors.centerIn: parent
-                        text: "G"
-                        font.family: Theme.fontUi
-                        font.pixelSize: 10
-                        font.weight: Font.Bold
-                        color: Theme.brandGoogle
-                    }
-                    HoverHandler { id: googleHover; onHoveredChanged: card.hoverTip(parent, hovered) }
-                    readonly property int tipDelay: 300
-                    readonly property string tip: "Google Fonts"
-                }
-            }
-
-            Text {
-                id: nameText
-                textFormat: Text.PlainText
-                objectName: "familyNameText"
-                anchors.verticalCenter: parent.verticalCenter
-                // The name's width measured apart from the item: an eliding
-                // Text whose width reads its own implicitWidth may lay itself
-                // out again inside that binding (a binding loop).
-                readonly property real naturalWidth: Math.ceil(nameMetrics.advanceWidth)
-                TextMetrics {
-                    id: nameMetrics
-                    font: nameText.font
-                    text: nameText.text
-                }
-                width: Math.max(0, Math.min(naturalWidth, leftRow.available
-                                            - (stylePill.visible ? stylePill.width + leftRow.spacing : 0)
-                                            - (classificationBadge.visible ? classificationBadge.width + leftRow.spacing : 0)))
-                text: card.displayedName
-                elide: Text.ElideRight
-                font.family: Theme.fontUi
-                font.pixelSize: 13
-                font.weight: Font.Bold
-                color: card.nameHovered ? Theme.accentOrange : card.hovered ? Theme.colorAccent : Theme.textPrimary
-                Behavior on color { enabled: !card.isMoving; ColorAnimation { duration: 150 } }
-                MouseArea {
-                    id: nameArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    enabled: !card.isMatcherMode
-                    onClicked: card.viewDetailsRequested(card.fontIndex, card.fontFilePath, card.familyName)
-                }
-            }
-
-            Lazy {
-                id: notesIcon
-                active: card.notesText.length > 0
-                sourceComponent: KernovaIcon {
-                    objectName: "notesIndicator"
-                    name: "sticky_note_2"
-                    size: 14
-                    iconColor: Theme.accentOrange
-                    MouseArea {
-                        id: notesArea
-                        onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: card.openNotes()
-                    }
-                    readonly property int tipDelay: 200
-                    readonly property string tip: {
-                        void card.notesText
-                        return card.storeText(card.licenseStore.notesTooltip(card.familyName, card.fontFilePath)) + "\n(Click to view / edit notes)"
-                    }
-                }
-            }
-
-            Lazy {
-                id: styleFormatBadge
-                active: card.isStyleCardMode
-                sourceComponent: Pill {
-                    objectName: "styleFormatBadge"
-                    text: card.effectiveFormat
-                }
-            }
-            Lazy {
-                id: versionBadge
-                active: card.versionText.length > 0
-                sourceComponent: Pill {
-                    objectName: "versionBadge"
-                    text: card.versionText
-                }
-            }
-            Pill {
-                id: stylePill
-                objectName: "stylePill"
-                // The family name keeps its width first.
-                visible: leftRow.styleFits
-                text: card.stylePillText
-            }
-            Lazy {
-                id: matchScorePill
-                active: card.isMatcherMode && card.matchScore.length > 0
-                sourceComponent: Pill {
-                    objectName: "matchScorePill"
-                    text: card.matchScore + " MATCH"
-                    accent: true
-                }
-            }
-            Lazy {
-                id: comparingPill
-                active: card.isMatcherMode && card.isComparing
-                sourceComponent: Pill {
-                    objectName: "comparingPill"
-                    text: "COMPARING"
-                    accent: true
-                }
-            }
-
-            Item {
-                id: heartSlot
-                objectName: "heart"
-                anchors.verticalCenter: parent.verticalCenter
-                height: 18
-                readonly property bool animating: card.heartAnimating
-                width: 18 * (animating ? card.heartOpen : (card.isFavorite || card.hovered ? 1 : 0))
-                visible: width > 0
-
-                Rectangle {
-                    id: heartRing
-                    anchors.centerIn: parent
-                    width: 18
-                    height: 18
-                    radius: 9
-                    color: "transparent"
-                    border.width: 1.5
-                    border.color: Theme.colorDanger
-                    opacity: 0
-                    scale: 0.3
-                }
-                KernovaIcon {
-                    id: heartIcon
-                    anchors.centerIn: parent
-                    name: card.isFavorite ? "favorite" : "favorite_border"
-                    size: 16
-                    iconColor: card.isFavorite ? Theme.colorDanger : heartArea.containsMouse ? Theme.colorDanger
-                                                                                                : Theme.textMuted
-                }
-                MouseArea {
-                    id: heartArea
-                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: card.favoriteToggled()
-                }
-                readonly property int tipDelay: 250
-                readonly property string tip: card.isFavorite || card.filterMode === 2 ? "Remove from Favorites (F / Space)"
-                                                                       : "Add to Favorites (F / Space)"
-            }
-
-            Rectangle {
-                id: classificationBadge
-                objectName: "classificationBadge"
-                anchors.verticalCenter: parent.verticalCenter
-                readonly property string label: card.classificationName.toUpperCase()
-                readonly property bool wanted: {
-                    var n = card.classificationName.toLowerCase()
-                    return n.length > 0 && !card.isColor && !card.isEmojiFont && n !== "all" && n !== "unknown"
-                            && n !== "unknown / non-font" && n !== "none"
-                }
-                visible: leftRow.classFits
-                width: classText.implicitWidth + 12
-                height: 18
-                radius: 9
-                color: classArea.containsMouse ? Theme.colorAccentSubtle : "transparent"
-                border.width: 1
-                border.color: classArea.containsMouse ? Theme.colorAccentBorder : Theme.borderColor
-                Text {
-                    id: classText
-                    textFormat: Text.PlainText
-                    anchors.centerIn: parent
-                    text: classificationBadge.label
-                    font.family: Theme.fontUi
-                    font.pixelSize: 9
-                    font.weight: Font.Bold
-                    color: classArea.containsMouse ? Theme.accentOrange : Theme.textSecondary
-                }
-                MouseArea {
-                    id: classArea
-                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: card.classificationClicked(classificationBadge)
-                }
-                readonly property int tipDelay: 350
-                readonly property string tip: "Click to change classification"
-            }
-
-            Lazy {
-                id: lastUsedPill
-                active: card.filterMode === 10 && card.lastUsedText.length > 0
-                sourceComponent: Pill {
-                    objectName: "lastUsedPill"
-                    text: card.lastUsedText
-                }
-            }
-            Lazy {
-                id: useCountPill
-                active: card.filterMode === 11
-                sourceComponent: Pill {
-                    objectName: "useCountPill"
-                    text: card.useCount + "x used"
-                }
-            }
-        }
-
-        Row {
-            id: rightRow
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-            visible: !card.isStyleCardMode && card.showActionButtons
-            width: visible ? implicitWidth : 0
-
-            Lazy {
-                id: countdownLoader
-                active: card.countdownShown
-                sourceComponent: Rectangle {
-                    id: countdownPill
-                    objectName: "countdownPill"
-                    height: 18
-                    width: countdownText.implicitWidth + 14
-                    radius: 9
-                    color: countdownArea.containsMouse ? Theme.bgHover : "transparent"
-                    border.width: 1
-                    border.color: card.countdownUrgent ? Theme.accentOrange : Theme.borderColor
-                    readonly property color textColor: countdownText.color
-                    Text {
-                        id: countdownText
-                        textFormat: Text.PlainText
-                        objectName: "countdownText"
-                        anchors.centerIn: parent
-                        text: card.formattedCountdown
-                        font.family: "monospace"
-                        font.pixelSize: 10
-                        font.weight: Font.Bold
-                        color: card.countdownUrgent ? Theme.accentOrange : Theme.textSecondary
-                    }
-                    MouseArea {
-                        id: countdownArea
-                        onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: card.ensureCountdownMenu().popup(countdownPill, 0, countdownPill.height + 4)
-                    }
-                    readonly property int tipDelay: 250
-                    readonly property string tip: "Activation Timer (" + card.formattedCountdown
-                                  + " remaining) \u2014 Click to extend, make permanent, or deactivate"
-                }
-            }
-
-            Pill {
-                id: formatPill
-                objectName: "formatPill"
-                visible: card.width >= 240
-                text: card.effectiveFormat
-                tint: card.effectiveFormat === "COLOR" ? Theme.accentOrange : "transparent"
-            }
-            Lazy {
-                id: variableColorPill
-                active: card.isColor && card.isVariable && card.width >= 290
-                sourceComponent: Pill {
-                    objectName: "variableColorPill"
-                    text: "VAR"
-                }
-            }
-            Rectangle {
-                id: licenseBadge
-                objectName: "licenseBadge"
-                visible: card.width >= 380 && card.effectiveLicenseInfo !== null
-                anchors.verticalCenter: parent.verticalCenter
-                readonly property bool managed: card.effectiveLicenseInfo && card.effectiveLicenseInfo.userManaged === true
-                readonly property string label: card.effectiveLicenseInfo
-                                                ? String(card.effectiveLicenseInfo.title).toUpperCase() : ""
-                height: 18
-                width: licenseText.implicitWidth + 12
-                radius: 9
-                color: managed ? Theme.colorAccentSubtle : licenseArea.containsMouse ? Theme.bgHover : "transparent"
-                border.width: 1
-                border.color: managed ? Theme.colorAccentBorder : Theme.borderColor
-                Text {
-                    id: licenseText
-                    textFormat: Text.PlainText
-                    anchors.centerIn: parent
-                    text: licenseBadge.label
-                    font.family: Theme.fontUi
-                    font.pixelSize: 9
-                    font.weight: Font.Bold
-                    color: licenseBadge.managed ? Theme.accentOrange : Theme.textMuted
-                }
-                MouseArea {
-                    id: licenseArea
-                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: card.openLicense()
-                }
-                readonly property int tipDelay: 300
-                readonly property string tip: card.effectiveLicenseInfo && card.effectiveLicenseInfo.description
-                              ? card.effectiveLicenseInfo.description : "Font License Rights"
-            }
-            Lazy {
-                id: revealButton
-                active: card.isMatcherMode
-                sourceComponent: KernovaIcon {
-                    objectName: "revealButton"
-                    name: "folder_open"
-                    size: 16
-                    iconColor: revealArea.containsMouse ? Theme.accentOrange : Theme.textSecondary
-                    MouseArea {
-                        id: revealArea
-                        onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: card.revealRequested()
-                    }
-                    readonly property int tipDelay: 300
-                    readonly property string tip: "Reveal font file in the file manager"
-                }
-            }
-        }
+        fontCard: card
     }
 
     Rectangle {
@@ -980,38 +570,38 @@ Rectangle {
             property Animation pop: ParallelAnimation {
                 NumberAnimation { target: card; property: "heartOpen"; from: 0; to: 1; duration: 280; easing.type: Easing.OutQuad }
                 SequentialAnimation {
-                    NumberAnimation { target: heartIcon; property: "scale"; from: 0; to: 1.65; duration: 280; easing.type: Easing.OutQuad }
-                    NumberAnimation { target: heartIcon; property: "scale"; to: 0.88; duration: 140 }
-                    NumberAnimation { target: heartIcon; property: "scale"; to: 1.0; duration: 180 }
+                    NumberAnimation { target: header.heartItem; property: "scale"; from: 0; to: 1.65; duration: 280; easing.type: Easing.OutQuad }
+                    NumberAnimation { target: header.heartItem; property: "scale"; to: 0.88; duration: 140 }
+                    NumberAnimation { target: header.heartItem; property: "scale"; to: 1.0; duration: 180 }
                 }
                 SequentialAnimation {
-                    NumberAnimation { target: heartIcon; property: "rotation"; from: -14; to: 6; duration: 280 }
-                    NumberAnimation { target: heartIcon; property: "rotation"; to: 0; duration: 320 }
+                    NumberAnimation { target: header.heartItem; property: "rotation"; from: -14; to: 6; duration: 280 }
+                    NumberAnimation { target: header.heartItem; property: "rotation"; to: 0; duration: 320 }
                 }
                 ParallelAnimation {
-                    NumberAnimation { target: heartRing; property: "scale"; from: 0.3; to: 2.2; duration: 480; easing.type: Easing.OutQuad }
-                    NumberAnimation { target: heartRing; property: "opacity"; from: 0.85; to: 0; duration: 480 }
+                    NumberAnimation { target: header.heartRingItem; property: "scale"; from: 0.3; to: 2.2; duration: 480; easing.type: Easing.OutQuad }
+                    NumberAnimation { target: header.heartRingItem; property: "opacity"; from: 0.85; to: 0; duration: 480 }
                 }
                 onStopped: {
-                    heartIcon.opacity = 1
+                    header.heartItem.opacity = 1
                     card.heartOpen = 1
                 }
             }
             property Animation deflate: SequentialAnimation {
                 ParallelAnimation {
-                    NumberAnimation { target: heartIcon; property: "scale"; to: 1.22; duration: 110 }
-                    NumberAnimation { target: heartIcon; property: "rotation"; to: 12; duration: 110 }
+                    NumberAnimation { target: header.heartItem; property: "scale"; to: 1.22; duration: 110 }
+                    NumberAnimation { target: header.heartItem; property: "rotation"; to: 12; duration: 110 }
                 }
                 ParallelAnimation {
-                    NumberAnimation { target: heartIcon; property: "scale"; to: 0; duration: 220; easing.type: Easing.InQuad }
-                    NumberAnimation { target: heartIcon; property: "opacity"; to: 0; duration: 220 }
-                    NumberAnimation { target: heartIcon; property: "rotation"; to: -10; duration: 220 }
+                    NumberAnimation { target: header.heartItem; property: "scale"; to: 0; duration: 220; easing.type: Easing.InQuad }
+                    NumberAnimation { target: header.heartItem; property: "opacity"; to: 0; duration: 220 }
+                    NumberAnimation { target: header.heartItem; property: "rotation"; to: -10; duration: 220 }
                     NumberAnimation { target: card; property: "heartOpen"; from: 1; to: 0; duration: 320; easing.type: Easing.InOutQuad }
                 }
                 onStopped: {
-                    heartIcon.scale = 1
-                    heartIcon.opacity = 1
-                    heartIcon.rotation = 0
+                    header.heartItem.scale = 1
+                    header.heartItem.opacity = 1
+                    header.heartItem.rotation = 0
                     card.heartOpen = 1
                 }
             }
@@ -1048,193 +638,22 @@ Rectangle {
     property var contextMenu: null
     function ensureCountdownMenu() {
         if (!countdownMenu)
-            countdownMenu = countdownMenuComponent.createObject(card)
+            countdownMenu = countdownMenuComponent.createObject(card, { card: card })
         return countdownMenu
     }
     function ensureContextMenu() {
         if (!contextMenu)
-            contextMenu = contextMenuComponent.createObject(card)
+            contextMenu = contextMenuComponent.createObject(card, { card: card })
         return contextMenu
     }
 
     Component {
         id: countdownMenuComponent
-    KernovaMenu {
-        menuWidth: 200
-        KernovaMenuItem { text: "Extend +30 Minutes"; onTriggered: App.catalogModel.extendTimed(card.fontIndex, 1800) }
-        KernovaMenuItem { text: "Extend +1 Hour"; onTriggered: App.catalogModel.extendTimed(card.fontIndex, 3600) }
-        KernovaMenuItem { text: "Make Permanent"; onTriggered: App.catalogModel.makeTimedPermanent(card.fontIndex) }
-        KernovaMenuSeparator {}
-        KernovaMenuItem { text: "Deactivate Now"; onTriggered: card.activationToggled() }
-    }
+        FontCardCountdownMenu {}
     }
 
     Component {
         id: contextMenuComponent
-    KernovaMenu {
-        objectName: "contextMenu"
-        menuWidth: 240
-        // The submenus' entries are made by this delegate; a fixed width
-        // keeps it free of lookups that are not ready when they are made.
-        delegate: KernovaMenuItem { width: 230 }
-
-        CardMenuItem {
-            text: card.isSystem ? (card.isProtected ? "Protected System Font" : "Uninstall from System...")
-                                : card.isActivated ? "Deactivate Family" : "Activate Family"
-            enabled: !card.isProtectedSystem
-            onTriggered: card.isSystem ? card.uninstallRequested(card.fontIndex) : card.activationToggled()
-        }
-        CardMenuItem {
-            text: card.isFavorite || card.filterMode === 2 ? "Remove from Favorites" : "Add to Favorites"
-            onTriggered: card.favoriteToggled()
-        }
-        CardMenuItem {
-            readonly property string collectionId: App.catalogModel.activeCollectionId
-                                                   ? String(App.catalogModel.activeCollectionId) : ""
-            shown: card.filterMode === 7 && collectionId.length > 0
-            text: "Remove from this Collection"
-            onTriggered: {
-                App.catalogModel.removeFontFromCollection(collectionId, card.fontIndex)
-                card.toast("Removed " + card.familyName + " from collection", "close", Theme.accentOrange)
-            }
-        }
-        CardMenuItem {
-            text: "Quick Activate (" + card.quickLabel + ")"
-            enabled: !card.isSystem
-            onTriggered: App.catalogModel.activateTimed(card.fontIndex, card.defaultMode)
-        }
-        KernovaMenu {
-            title: "Timed Activation"
-            menuWidth: 220
-            enabled: !card.isSystem
-            CardMenuItem { text: "15 Minutes"; onTriggered: App.catalogModel.activateTimed(card.fontIndex, "15m") }
-            CardMenuItem { text: "30 Minutes"; onTriggered: App.catalogModel.activateTimed(card.fontIndex, "30m") }
-            CardMenuItem { text: card.timedLabel("1 Hour", "1h"); onTriggered: App.catalogModel.activateTimed(card.fontIndex, "1h") }
-            CardMenuItem { text: "2 Hours"; onTriggered: App.catalogModel.activateTimed(card.fontIndex, "2h") }
-            CardMenuItem { text: card.timedLabel("4 Hours", "4h"); onTriggered: App.catalogModel.activateTimed(card.fontIndex, "4h") }
-            CardMenuItem { text: card.timedLabel("Until Tomorrow", "today"); onTriggered: App.catalogModel.activateTimed(card.fontIndex, "today") }
-            CardMenuItem { text: card.timedLabel("Current Session Only", "session"); onTriggered: App.catalogModel.activateTimed(card.fontIndex, "session") }
-            KernovaMenuSeparator {}
-            CardMenuItem {
-                text: "Custom Timer / Date Picker..."
-                onTriggered: card.timedActivationRequested(card.fontIndex, card.familyName, card.fontFilePath)
-            }
-        }
-        KernovaMenuSeparator {}
-        CardMenuItem {
-            text: "View Family Details..."
-            onTriggered: card.viewDetailsRequested(card.fontIndex, card.fontFilePath, card.familyName)
-        }
-        CardMenuItem { text: "Manage Font License..."; onTriggered: card.openLicense() }
-        CardMenuItem { text: "View / Edit Notes..."; onTriggered: card.openNotes() }
-        CardMenuItem {
-            text: "Add to Compare Studio"
-            onTriggered: card.addToCompareRequested(card.fontFilePath, card.familyName)
-        }
-        // Design applications: the font goes to the selection there.
-        KernovaMenuSeparator {}
-        CardMenuItem {
-            objectName: "applyAffinity"
-            shown: App.hostConnectorCtrl.affinityConnected || App.hostConnectorCtrl.affinityRunning
-            text: "Apply to Serif Affinity"
-            onTriggered: App.hostConnectorCtrl.applyToAffinity(card.fontIndex)
-        }
-        CardMenuItem {
-            objectName: "applyDrawvane"
-            shown: App.hostConnectorCtrl.drawvaneConnected || App.hostConnectorCtrl.drawvaneRunning
-            text: "Apply to Drawvane"
-            onTriggered: App.hostConnectorCtrl.applyToDrawvane(card.fontIndex)
-        }
-        CardMenuItem {
-            objectName: "applyIllustrator"
-            text: "Apply to Adobe Illustrator"
-            onTriggered: App.hostConnectorCtrl.applyToIllustrator(card.fontIndex)
-        }
-        CardMenuItem {
-            objectName: "applyPhotoshop"
-            shown: App.hostConnectorCtrl.photoshopConnected
-            text: "Apply to Adobe Photoshop"
-            onTriggered: App.hostConnectorCtrl.applyToPhotoshop(card.fontIndex)
-        }
-        CardMenuItem {
-            objectName: "applyInDesign"
-            shown: App.hostConnectorCtrl.inDesignConnected
-            text: "Apply to Adobe InDesign"
-            onTriggered: App.hostConnectorCtrl.applyToInDesign(card.fontIndex)
-        }
-        KernovaMenuSeparator {}
-        KernovaMenu {
-            title: "Print Specimen & Atlas"
-            menuWidth: 230
-            CardMenuItem { text: "Print Single Style Specimen..."; onTriggered: card.printSpecimen("style") }
-            CardMenuItem { text: "Print Family Hierarchy..."; onTriggered: card.printSpecimen("family") }
-            CardMenuItem { text: "Print Glyph Matrix Atlas..."; onTriggered: card.printSpecimen("glyph") }
-            CardMenuItem {
-                readonly property int count: App.catalogModel.selectedCount
-                shown: count > 1
-                text: "Print Selected Fonts (" + count + ")..."
-                onTriggered: card.printSpecimen("selected")
-            }
-        }
-        KernovaMenuSeparator {}
-        CardMenuItem {
-            text: "Reveal in File Manager"
-            onTriggered: App.catalogModel.revealInExplorer(card.fontFilePath)
-        }
-        KernovaMenuSeparator { visible: card.isSystem; height: visible ? implicitHeight : 0 }
-        CardMenuItem {
-            objectName: "hideSystemFont"
-            shown: card.isSystem
-            text: "Hide System Font"
-            onTriggered: {
-                App.catalogModel.hideSystemFont(card.familyName)
-                card.toast("System font hidden: " + card.familyName, "visibility_off", Theme.colorAccent)
-            }
-        }
-        KernovaMenuSeparator { visible: !card.isProtectedSystem; height: visible ? implicitHeight : 0 }
-        CardMenuItem {
-            objectName: "deleteEntry"
-            shown: !card.isProtectedSystem
-            text: card.isSystem ? "Uninstall from System..." : "Delete Font (Trash)..."
-            onTriggered: card.isSystem ? card.uninstallRequested(card.fontIndex) : App.catalogModel.deleteFont(card.fontIndex)
-        }
-    }
-    }
-
-    // A header item that most cards never show, made only when shown: a grid
-    // makes cards by the hundred while it scrolls.
-    component Lazy: Loader {
-        visible: active
-        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-    }
-
-    component CardMenuItem: KernovaMenuItem {
-        property bool shown: true
-        visible: shown
-        height: shown ? 27 : 0
-    }
-
-    component Pill: Rectangle {
-        property alias text: label.text
-        property bool accent: false
-        property color tint: "transparent"
-        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        height: 18
-        width: label.implicitWidth + 12
-        radius: 9
-        color: tint.a > 0 ? Qt.rgba(tint.r, tint.g, tint.b, Theme.isDark ? 0.22 : 0.12)
-                          : accent ? Theme.colorAccentSubtle : Theme.bgSubtle
-        border.width: 1
-        border.color: tint.a > 0 ? tint : accent ? Theme.colorAccentBorder : Theme.borderColor
-        Text {
-            id: label
-            textFormat: Text.PlainText
-            anchors.centerIn: parent
-            font.family: Theme.fontUi
-            font.pixelSize: 9
-            font.weight: Font.Bold
-            font.letterSpacing: 0.4
-            color: parent.tint.a > 0 || parent.accent ? Theme.accentOrange : Theme.textMuted
-        }
+        FontCardContextMenu {}
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import "Sidebar"
 import Kernova
 
 // The left column of the main window: the greeting, the library views with
@@ -448,15 +449,17 @@ Rectangle {
             bottomPadding: 6
         }
 
-        SectionHeader {
+        SidebarSectionHeader {
+            sidebarView: sidebar
             title: "LIBRARY"
             folded: sidebar.libraryCollapsed
             onToggled: sidebar.libraryCollapsed = !sidebar.libraryCollapsed
         }
         Repeater {
             model: sidebar.libraryCollapsed ? [] : sidebar.libraryEntries
-            delegate: NavRow {
+            delegate: SidebarNavRow {
                 id: libraryRow
+                sidebarView: sidebar
                 required property var modelData
                 objectName: "libraryRow_" + modelData.view
                 label: modelData.name
@@ -470,7 +473,8 @@ Rectangle {
             }
         }
 
-        SectionHeader {
+        SidebarSectionHeader {
+            sidebarView: sidebar
             title: "TOOLS & LABS"
             folded: sidebar.toolsCollapsed
             onToggled: sidebar.toolsCollapsed = !sidebar.toolsCollapsed
@@ -481,7 +485,8 @@ Rectangle {
                 { name: "Font Doctor & Vault", icon: "healing", tip: "Font Doctor & Vault", key: "doctor" },
                 { name: "Foundry & Designers", icon: "apartment", tip: "Foundry & Designer Index", key: "foundry" }
             ]
-            delegate: NavRow {
+            delegate: SidebarNavRow {
+                sidebarView: sidebar
                 required property var modelData
                 objectName: "toolRow_" + modelData.key
                 label: modelData.name
@@ -518,9 +523,10 @@ Rectangle {
 
         // COLLECTIONS header: folds the section, "+" creates a collection;
         // dropping a collection here moves it to the top level.
-        SectionHeader {
+        SidebarSectionHeader {
             id: collectionsHeader
             objectName: "collectionsHeader"
+            sidebarView: sidebar
             y: 0
             title: "COLLECTIONS"
             iconName: "collections_bookmark"
@@ -559,7 +565,14 @@ Rectangle {
                 objectName: "collectionScrollBar"
                 policy: collectionView.contentHeight > collectionView.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
-            delegate: CollectionRow { required property var modelData; node: modelData; width: collectionView.width }
+            delegate: SidebarCollectionRow {
+                required property var modelData
+                node: modelData
+                width: collectionView.width
+                sidebarView: sidebar
+                onSubCollectionRequested: subCollectionPopup.openFor(node)
+                onDeleteRequested: deletePopup.openFor(node)
+            }
 
             Text {
                 objectName: "noCollectionsText"
@@ -644,9 +657,10 @@ Rectangle {
             }
         }
 
-        SectionHeader {
+        SidebarSectionHeader {
             id: foldersHeader
             objectName: "foldersHeader"
+            sidebarView: sidebar
             y: sections.headerHeight + sections.collectionsBody + (sections.bothOpen ? 8 : 0)
             title: "FOLDERS TROVE"
             iconName: "folder_open"
@@ -660,122 +674,13 @@ Rectangle {
             onRightClicked: if (sidebar.compact) sidebar.catalog.pickAndAddFolder()
         }
 
-        Item {
+        SidebarFolderList {
             id: folderBody
             anchors.left: parent.left
             anchors.right: parent.right
             y: foldersHeader.y + sections.headerHeight
             height: sections.foldersBody
-            visible: height > 0
-            clip: true
-
-            ListView {
-                id: folderView
-                objectName: "folderView"
-                anchors.fill: parent
-                visible: !sidebar.compact
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                model: sidebar.folderList
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                delegate: FolderRow { required property var modelData; folder: modelData; width: folderView.width }
-            }
-            Text {
-                objectName: "noFoldersText"
-                visible: sidebar.folderList.length === 0 && !sidebar.compact
-                anchors.left: parent.left
-                anchors.leftMargin: 18
-                y: 6
-                text: "No font folders synced yet"
-                font.family: Theme.fontUi
-                font.pixelSize: 11
-                color: Theme.textMuted
-            }
-            // Compact form: one numbered square per root folder.
-            Column {
-                visible: sidebar.compact
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 4
-                Repeater {
-                    model: sidebar.compact ? sidebar.rootFolders : []
-                    delegate: Rectangle {
-                        id: rootSquare
-                        required property var modelData
-                        required property int index
-                        width: 30; height: 30
-                        radius: Theme.radiusMd
-                        readonly property bool shown: sidebar.catalog.filterMode === 8
-                                                      && sidebar.catalog.activeFolderPath === modelData.path
-                        color: shown ? Theme.colorAccentSubtle : (sqArea.containsMouse ? Theme.bgHover : Theme.bgSubtle)
-                        border.color: shown ? Theme.colorAccent : Theme.borderColor
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.centerIn: parent
-                            text: String(index + 1)
-                            font.family: Theme.fontUi
-                            font.pixelSize: 11
-                            font.weight: Font.DemiBold
-                            color: Theme.textPrimary
-                        }
-                        Rectangle {
-                            visible: String(modelData.cloudProvider || "").length > 0
-                            anchors.right: parent.right
-                            anchors.top: parent.top
-                            anchors.margins: 2
-                            width: 6; height: 6; radius: 3
-                            color: Theme.colorInfo
-                        }
-                        MouseArea {
-                            id: sqArea
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: sidebar.catalog.activeFolderPath = modelData.path
-                        }
-                        KernovaToolTip {
-                            shown: sqArea.containsMouse
-                            delay: 400
-                            text: rootSquare.modelData.isOnline === false
-                                  ? (rootSquare.modelData.name || rootSquare.modelData.path) + " (Disconnected / Drive Offline)"
-                                  : (rootSquare.modelData.name || rootSquare.modelData.path) + " (" + sidebar.formatCount(rootSquare.modelData.count) + ")"
-                        }
-                    }
-                }
-            }
-
-            // Folders dropped here are watched.
-            DropArea {
-                id: folderDrop
-                objectName: "folderDropArea"
-                anchors.fill: parent
-                onEntered: function(drag) { drag.accepted = drag.hasUrls }
-                onDropped: function(drop) {
-                    if (!drop.hasUrls)
-                        return
-                    drop.accept(Qt.CopyAction)
-                    var urls = drop.urls
-                    Qt.callLater(sidebar.handleFolderDrop, urls)
-                }
-            }
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: 4
-                visible: folderDrop.containsDrag
-                radius: Theme.radiusMd
-                color: Theme.colorAccentSubtle
-                border.color: Theme.colorAccent
-                Text {
-                    anchors.centerIn: parent
-                    width: parent.width - 12
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: "Drop to Add Folder or Import Fonts"
-                    font.family: Theme.fontUi
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    color: Theme.colorAccentText
-                }
-            }
+            sidebarView: sidebar
         }
     }
 
@@ -788,564 +693,19 @@ Rectangle {
         return ""
     }
 
-    // ---- Row components --------------------------------------------------
-    component SectionHeader: Item {
-        id: sh
-        property string title: ""
-        property string iconName: ""
-        property bool folded: false
-        property string foldTooltip: ""
-        property string addTooltip: ""
-        signal toggled()
-        signal addClicked()
-        signal rightClicked()
-        width: sidebar.width
-        height: 28
-        MouseArea {
-            id: shArea
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            cursorShape: Qt.PointingHandCursor
-            onClicked: function(mouse) {
-                if (mouse.button === Qt.RightButton) sh.rightClicked()
-                else sh.toggled()
-            }
-        }
-        KernovaIcon {
-            visible: sidebar.compact
-            anchors.centerIn: parent
-            name: sh.iconName.length > 0 ? sh.iconName : (sh.folded ? "expand_more" : "expand_less")
-            size: 18
-            iconColor: shArea.containsMouse ? Theme.textPrimary : Theme.textMuted
-        }
-        Row {
-            visible: !sidebar.compact
-            x: 12
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
-            KernovaIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: sh.folded ? "chevron_right" : "expand_more"
-                size: 14
-                iconColor: Theme.textMuted
-            }
-            Text {
-                textFormat: Text.PlainText
-                anchors.verticalCenter: parent.verticalCenter
-                text: sh.title
-                font.family: Theme.fontUi
-                font.pixelSize: 10
-                font.weight: Font.Bold
-                font.letterSpacing: 0.8
-                color: Theme.textMuted
-            }
-        }
-        Rectangle {
-            visible: sh.addTooltip.length > 0 && !sidebar.compact
-            objectName: sh.objectName + "_add"
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            width: 20; height: 20
-            radius: Theme.radiusSm
-            color: addArea.containsMouse ? Theme.bgHover : "transparent"
-            KernovaIcon { anchors.centerIn: parent; name: "add"; size: 15; iconColor: Theme.textSecondary }
-            MouseArea {
-                id: addArea
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: sh.addClicked()
-            }
-            KernovaToolTip {
-                shown: addArea.containsMouse
-                delay: 400
-                text: sh.addTooltip
-            }
-        }
-        KernovaToolTip {
-            shown: sh.foldTooltip.length > 0 && shArea.containsMouse && !addArea.containsMouse
-            delay: 600
-            text: sh.foldTooltip
-        }
-    }
-
-    component NavRow: Rectangle {
-        id: nr
-        property string label: ""
-        property string iconName: ""
-        property string countText: ""
-        property string tooltip: ""
-        property bool active: false
-        signal clicked()
-        signal rightClicked(real mx, real my)
-        x: 6
-        width: sidebar.width - 12
-        height: 28
-        radius: Theme.radiusMd
-        color: active ? Theme.colorAccentSubtle : (nrArea.containsMouse ? Theme.bgHover : "transparent")
-        KernovaIcon {
-            x: sidebar.compact ? (parent.width - width) / 2 : 8
-            anchors.verticalCenter: parent.verticalCenter
-            name: nr.iconName
-            size: 16
-            iconColor: nr.active ? Theme.colorAccent : Theme.textSecondary
-        }
-        Text {
-            textFormat: Text.PlainText
-            visible: !sidebar.compact
-            x: 32
-            width: parent.width - x - countLabel.width - 14
-            anchors.verticalCenter: parent.verticalCenter
-            text: nr.label
-            elide: Text.ElideRight
-            font.family: Theme.fontUi
-            font.pixelSize: 12
-            font.weight: nr.active ? Font.DemiBold : Font.Medium
-            color: nr.active ? Theme.colorAccentText : Theme.textPrimary
-        }
-        Text {
-            id: countLabel
-            textFormat: Text.PlainText
-            visible: !sidebar.compact && nr.countText.length > 0
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            text: nr.countText
-            font.family: Theme.fontUi
-            font.pixelSize: 11
-            color: Theme.textMuted
-        }
-        MouseArea {
-            id: nrArea
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            cursorShape: Qt.PointingHandCursor
-            onClicked: function(mouse) {
-                if (mouse.button === Qt.RightButton) nr.rightClicked(mouse.x, mouse.y)
-                else nr.clicked()
-            }
-        }
-        // A Tab stop: Return or Space opens the view.
-        activeFocusOnTab: true
-        Keys.onReturnPressed: nr.clicked()
-        Keys.onEnterPressed: nr.clicked()
-        Keys.onSpacePressed: nr.clicked()
-        FocusRing { objectName: "rowFocusRing"; anchors.margins: 0; shown: nr.activeFocus; controlRadius: nr.radius }
-        KernovaToolTip {
-            shown: nrArea.containsMouse && (sidebar.compact || nr.tooltip !== nr.label)
-            delay: 500
-            text: nr.tooltip
-        }
-    }
-
-    component CollectionRow: Rectangle {
-        id: cr
-        property var node: ({})
-        readonly property bool hovered: crArea.containsMouse || subButton.hovered || editButton.hovered
-                                        || printButton.hovered || deleteButton.hovered
-        objectName: "collectionRow_" + node.id
-        height: 28
-        color: node.isActive ? Theme.colorAccentSubtle
-             : crDrop.containsDrag ? Theme.bgActive
-             : hovered ? Theme.bgHover : "transparent"
-        border.color: crDrop.containsDrag ? Theme.colorAccent : "transparent"
-        radius: Theme.radiusSm
-
-        readonly property real indent: sidebar.compact ? 0 : 10 + node.depth * 14
-        KernovaIcon {
-            visible: !sidebar.compact && node.hasChildren
-            x: cr.indent - 2
-            anchors.verticalCenter: parent.verticalCenter
-            name: node.isExpanded ? "expand_more" : "chevron_right"
-            size: 14
-            iconColor: Theme.textMuted
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -3
-                cursorShape: Qt.PointingHandCursor
-                onClicked: sidebar.toggleCollectionFold(cr.node.id)
-            }
-        }
-        Rectangle {
-            id: swatch
-            x: sidebar.compact ? (cr.width - width) / 2 : cr.indent + 14
-            anchors.verticalCenter: parent.verticalCenter
-            width: 18; height: 18
-            radius: Theme.radiusSm
-            color: node.color
-            Text {
-                textFormat: Text.PlainText
-                anchors.centerIn: parent
-                text: String(cr.node.name || "?").charAt(0).toUpperCase()
-                font.family: Theme.fontUi
-                font.pixelSize: 10
-                font.weight: Font.Bold
-                color: sidebar.textColorOn(cr.node.color)
-            }
-        }
-        Text {
-            textFormat: Text.PlainText
-            visible: !sidebar.compact
-            anchors.left: swatch.right
-            anchors.leftMargin: 7
-            anchors.right: cr.hovered ? hoverButtons.left : countText.left
-            anchors.rightMargin: 6
-            anchors.verticalCenter: parent.verticalCenter
-            text: cr.node.name
-            elide: Text.ElideRight
-            font.family: Theme.fontUi
-            font.pixelSize: 12
-            font.weight: cr.node.isActive ? Font.DemiBold : Font.Normal
-            color: cr.node.isActive ? Theme.colorAccentText : Theme.textPrimary
-        }
-        Text {
-            id: countText
-            textFormat: Text.PlainText
-            visible: !sidebar.compact && !cr.hovered
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            text: sidebar.formatCount(cr.node.count)
-            font.family: Theme.fontUi
-            font.pixelSize: 11
-            color: Theme.textMuted
-        }
-        MouseArea {
-            id: crArea
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            cursorShape: Qt.PointingHandCursor
-            property point pressAt: Qt.point(0, 0)
-            property bool dragStarted: false
-            onPressed: function(mouse) { pressAt = Qt.point(mouse.x, mouse.y); dragStarted = false }
-            onPositionChanged: function(mouse) {
-                if (!pressed || dragStarted || !(mouse.buttons & Qt.LeftButton))
-                    return
-                if (Math.abs(mouse.x - pressAt.x) + Math.abs(mouse.y - pressAt.y) <= 8)
-                    return
-                dragStarted = true
-                sidebar.draggedCollection = cr.node
-                sidebar.isDraggingCollection = true
-                // The system drag runs until the drop; the state is cleared after.
-                sidebar.catalog.startDragCollection(cr.node.id)
-                sidebar.draggedCollection = null
-                sidebar.isDraggingCollection = false
-            }
-            onClicked: function(mouse) {
-                if (dragStarted)
-                    return
-                if (mouse.button === Qt.RightButton)
-                    sidebar.openMenu(sidebar.collectionMenuItems(cr.node), cr, mouse.x, mouse.y)
-                else
-                    sidebar.catalog.activeCollectionId = cr.node.id
-            }
-            onDoubleClicked: if (cr.node.hasChildren) sidebar.toggleCollectionFold(cr.node.id)
-        }
-        // A Tab stop: Return or Space opens the collection.
-        activeFocusOnTab: true
-        Keys.onReturnPressed: sidebar.catalog.activeCollectionId = cr.node.id
-        Keys.onEnterPressed: sidebar.catalog.activeCollectionId = cr.node.id
-        Keys.onSpacePressed: sidebar.catalog.activeCollectionId = cr.node.id
-        FocusRing { objectName: "rowFocusRing"; anchors.margins: 0; shown: cr.activeFocus; controlRadius: cr.radius }
-        Row {
-            id: hoverButtons
-            visible: cr.hovered && !sidebar.compact
-            anchors.right: parent.right
-            anchors.rightMargin: 6
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 1
-            RowButton { id: subButton; iconName: "create_new_folder"; tooltip: "New Sub-collection"; onClicked: subCollectionPopup.openFor(cr.node) }
-            RowButton { id: editButton; iconName: "edit"; tooltip: "Collection Settings"; onClicked: sidebar.collectionSettingsRequested(cr.node.id, cr.node.name, cr.node.color) }
-            RowButton { id: printButton; iconName: "print"; tooltip: "Print Collection Catalog"; onClicked: sidebar.printCollectionRequested(cr.node.id, cr.node.name) }
-            RowButton { id: deleteButton; iconName: "delete"; tooltip: "Delete Collection"; onClicked: deletePopup.openFor(cr.node) }
-        }
-        DropArea {
-            id: crDrop
-            anchors.fill: parent
-            onEntered: function(drag) {
-                var source = sidebar.dragSource(drag)
-                if (sidebar.draggedCollection || drag.formats.indexOf("application/x-kernova-collection-id") >= 0)
-                    drag.accepted = sidebar.canDropCollection(source, cr.node.id)
-                else
-                    drag.accepted = drag.hasUrls
-            }
-            onDropped: function(drop) {
-                var source = sidebar.dragSource(drop)
-                if (source.length > 0) {
-                    drop.accept(Qt.MoveAction)
-                    Qt.callLater(sidebar.moveCollection, source, cr.node.id)
-                } else if (drop.hasUrls) {
-                    drop.accept(Qt.CopyAction)
-                    var urls = drop.urls
-                    Qt.callLater(sidebar.addDroppedFiles, cr.node.id, cr.node.name, urls)
-                }
-            }
-        }
-        KernovaToolTip {
-            shown: crArea.containsMouse && !crArea.pressed
-            delay: 600
-            text: cr.node.name + " (" + Theme.counted(cr.node.count, "font") + ")"
-        }
-    }
-
-    component FolderRow: Rectangle {
-        id: fr
-        property var folder: ({})
-        readonly property bool shown: sidebar.catalog.filterMode === 8
-                                      && sidebar.catalog.activeFolderPath === folder.path
-        readonly property string cloudIcon: sidebar.cloudIconOf(folder.cloudProvider)
-        height: 28
-        radius: Theme.radiusSm
-        color: shown ? Theme.colorAccentSubtle : (frArea.containsMouse || removeButton.hovered ? Theme.bgHover : "transparent")
-        readonly property real indent: 10 + (folder.depth || 0) * 14
-        KernovaIcon {
-            visible: folder.hasChildren === true
-            x: fr.indent - 2
-            anchors.verticalCenter: parent.verticalCenter
-            name: folder.isExpanded ? "expand_more" : "chevron_right"
-            size: 14
-            iconColor: Theme.textMuted
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -3
-                cursorShape: Qt.PointingHandCursor
-                onClicked: sidebar.catalog.toggleFolderExpansion(fr.folder.path)
-            }
-        }
-        KernovaIcon {
-            id: folderIcon
-            x: fr.indent + 14
-            anchors.verticalCenter: parent.verticalCenter
-            name: fr.folder.isOnline === false ? "folder_off" : "folder"
-            size: 15
-            iconColor: fr.shown ? Theme.colorAccent : Theme.textSecondary
-        }
-        Text {
-            textFormat: Text.PlainText
-            anchors.left: folderIcon.right
-            anchors.leftMargin: 6
-            anchors.right: cloudMark.visible ? cloudMark.left : (removeButton.visible ? removeButton.left : folderCount.left)
-            anchors.rightMargin: 6
-            anchors.verticalCenter: parent.verticalCenter
-            text: fr.folder.name && String(fr.folder.name).length > 0 ? fr.folder.name : fr.folder.path
-            elide: Text.ElideMiddle
-            font.family: Theme.fontUi
-            font.pixelSize: 12
-            font.weight: fr.shown ? Font.DemiBold : Font.Normal
-            color: fr.folder.isOnline === false ? Theme.textMuted : (fr.shown ? Theme.colorAccentText : Theme.textPrimary)
-        }
-        KernovaIcon {
-            id: cloudMark
-            visible: fr.cloudIcon.length > 0
-            anchors.right: removeButton.visible ? removeButton.left : folderCount.left
-            anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            name: fr.cloudIcon
-            size: 13
-            iconColor: Theme.colorInfo
-            MouseArea {
-                id: cloudArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: sidebar.catalog.activeFolderPath = fr.folder.path
-            }
-            KernovaToolTip {
-                shown: cloudArea.containsMouse
-                text: fr.folder.cloudProviderName ? fr.folder.cloudProviderName
-                              : (fr.folder.cloudProvider ? String(fr.folder.cloudProvider).toUpperCase() : "Cloud")
-            }
-        }
-        Text {
-            id: folderCount
-            textFormat: Text.PlainText
-            visible: !removeButton.visible
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            text: sidebar.formatCount(fr.folder.count)
-            font.family: Theme.fontUi
-            font.pixelSize: 11
-            color: Theme.textMuted
-        }
-        MouseArea {
-            id: frArea
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            cursorShape: Qt.PointingHandCursor
-            onClicked: function(mouse) {
-                if (mouse.button === Qt.RightButton)
-                    sidebar.openMenu(sidebar.folderMenuItems(fr.folder), fr, mouse.x, mouse.y)
-                else
-                    sidebar.catalog.activeFolderPath = fr.folder.path
-            }
-        }
-        // A Tab stop: Return or Space opens the folder.
-        activeFocusOnTab: true
-        Keys.onReturnPressed: sidebar.catalog.activeFolderPath = fr.folder.path
-        Keys.onEnterPressed: sidebar.catalog.activeFolderPath = fr.folder.path
-        Keys.onSpacePressed: sidebar.catalog.activeFolderPath = fr.folder.path
-        FocusRing { objectName: "rowFocusRing"; anchors.margins: 0; shown: fr.activeFocus; controlRadius: fr.radius }
-        RowButton {
-            id: removeButton
-            visible: frArea.containsMouse || hovered
-            anchors.right: parent.right
-            anchors.rightMargin: 6
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "close"
-            tooltip: "Remove Folder"
-            onClicked: sidebar.catalog.removeWatchedFolder(fr.folder.path)
-        }
-        KernovaToolTip {
-            shown: frArea.containsMouse
-            delay: 600
-            text: sidebar.folderTooltip(fr.folder)
-        }
-    }
-
-    component RowButton: Rectangle {
-        id: rb
-        property string iconName: ""
-        property string tooltip: ""
-        readonly property bool hovered: rbArea.containsMouse
-        signal clicked()
-        width: 20; height: 20
-        radius: Theme.radiusSm
-        color: rbArea.containsMouse ? Theme.bgActive : "transparent"
-        KernovaIcon { anchors.centerIn: parent; name: rb.iconName; size: 13; iconColor: Theme.textSecondary }
-        MouseArea {
-            id: rbArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: rb.clicked()
-        }
-        KernovaToolTip {
-            shown: rbArea.containsMouse
-            delay: 400
-            text: rb.tooltip
-        }
-    }
-
-    // ---- Popups ----------------------------------------------------------
-    component NamePopup: Popup {
-        id: np
-        property string title: ""
-        property string placeholder: ""
-        property alias text: nameField.text
-        signal accepted(string name)
-        parent: sidebar
-        x: 10
-        y: Math.min(sidebar.height - height - 10, 120)
-        width: Math.max(200, Math.min(260, sidebar.width - 20))
-        modal: true
-        focus: true
-        padding: 12
-        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onOpened: { nameField.text = ""; nameField.forceActiveFocus() }
-        function submit() {
-            var name = nameField.text.trim()
-            if (name.length === 0)
-                return
-            np.accepted(name)
-            np.close()
-        }
-        background: Rectangle { color: Theme.bgSurface; border.color: Theme.borderColor; radius: Theme.radiusLg }
-        contentItem: Column {
-            spacing: 10
-            Text {
-                textFormat: Text.PlainText
-                width: parent.width
-                text: np.title
-                elide: Text.ElideRight
-                font.family: Theme.fontUi
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                color: Theme.textPrimary
-            }
-            // The themed field: a plain one here had no height, so the
-            // typed name could not be seen.
-            OrganisationField {
-                id: nameField
-                objectName: np.objectName + "_field"
-                width: parent.width
-                placeholderText: np.placeholder
-                onAccepted: np.submit()
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                DialogButton { text: "Cancel"; onClicked: np.close() }
-                DialogButton { text: "Create"; primary: true; onClicked: np.submit() }
-            }
-        }
-    }
-
-    component DialogButton: Rectangle {
-        id: db
-        property string text: ""
-        property bool primary: false
-        property bool danger: false
-        signal clicked()
-        width: Math.max(64, dbLabel.implicitWidth + 20)
-        height: 28
-        radius: Theme.btnRadius
-        color: danger ? (dbArea.containsMouse ? Theme.colorDangerHover : Theme.colorDanger)
-             : primary ? (dbArea.containsMouse ? Theme.btnPrimaryHover : Theme.btnPrimaryBg)
-             : (dbArea.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
-        Text {
-            id: dbLabel
-            textFormat: Text.PlainText
-            anchors.centerIn: parent
-            text: db.text
-            font.family: Theme.fontUi
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-            color: db.danger ? Theme.colorWhite : db.primary ? Theme.btnPrimaryText : Theme.textPrimary
-        }
-        MouseArea { id: dbArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: db.clicked() }
-    }
-
-    component ChoiceRow: Item {
-        id: ch
-        property string text: ""
-        property bool checked: false
-        signal clicked()
-        width: chRow.width
-        height: 22
-        Row {
-            id: chRow
-            spacing: 8
-            anchors.verticalCenter: parent.verticalCenter
-            Rectangle {
-                width: 14; height: 14; radius: 7
-                anchors.verticalCenter: parent.verticalCenter
-                color: "transparent"
-                border.color: ch.checked ? Theme.colorAccent : Theme.borderHover
-                border.width: 1.5
-                Rectangle { anchors.centerIn: parent; width: 6; height: 6; radius: 3; color: Theme.colorAccent; visible: ch.checked }
-            }
-            Text { textFormat: Text.PlainText; text: ch.text; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-        }
-        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: ch.clicked() }
-    }
-
-    NamePopup {
+    SidebarNamePopup {
         id: newCollectionPopup
         objectName: "newCollectionPopup"
+        sidebarView: sidebar
         title: "New Collection"
         placeholder: "Collection name..."
         onAccepted: function(name) { sidebar.createCollectionNamed(name) }
     }
 
-    NamePopup {
+    SidebarNamePopup {
         id: subCollectionPopup
         objectName: "subCollectionPopup"
+        sidebarView: sidebar
         property var parentNode: null
         title: parentNode ? "Sub-collection of " + parentNode.name : ""
         placeholder: "Sub-collection name..."
@@ -1394,14 +754,14 @@ Rectangle {
                 visible: deletePopup.hasChildren
                 spacing: 6
                 Text { text: "Sub-collections detected:"; font.family: Theme.fontUi; font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.textPrimary }
-                ChoiceRow { text: "Delete sub-collections also"; checked: deletePopup.cascade; onClicked: deletePopup.cascade = true }
-                ChoiceRow { text: "Keep sub-collections (promote to root)"; checked: !deletePopup.cascade; onClicked: deletePopup.cascade = false }
+                SidebarChoiceRow { text: "Delete sub-collections also"; checked: deletePopup.cascade; onClicked: deletePopup.cascade = true }
+                SidebarChoiceRow { text: "Keep sub-collections (promote to root)"; checked: !deletePopup.cascade; onClicked: deletePopup.cascade = false }
             }
             Row {
                 anchors.right: parent.right
                 spacing: 8
-                DialogButton { text: "Cancel"; onClicked: deletePopup.close() }
-                DialogButton { text: "Delete"; danger: true; onClicked: deletePopup.confirm() }
+                SidebarDialogButton { text: "Cancel"; onClicked: deletePopup.close() }
+                SidebarDialogButton { text: "Delete"; danger: true; onClicked: deletePopup.confirm() }
             }
         }
     }

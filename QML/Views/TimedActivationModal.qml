@@ -167,7 +167,7 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: modal.closeModal() }
     }
 
-    component DialogButton: Rectangle {
+    component TimedOptionButton: Rectangle {
         id: button
         property string text: ""
         property bool primary: false
@@ -494,7 +494,7 @@ Item {
                                 }
                                 Row {
                                     spacing: 4
-                                    DialogButton {
+                                    TimedOptionButton {
                                         width: 32; height: 36; text: "-"; fontSize: 14
                                         onActivated: index === 0 ? modal.hoursDown() : modal.minutesDown()
                                     }
@@ -510,7 +510,7 @@ Item {
                                                 modal.customMinutes = typed
                                         }
                                     }
-                                    DialogButton {
+                                    TimedOptionButton {
                                         width: 32; height: 36; text: "+"; fontSize: 14
                                         onActivated: index === 0 ? modal.hoursUp() : modal.minutesUp()
                                     }
@@ -538,7 +538,7 @@ Item {
                             color: Theme.textSecondary
                         }
                     }
-                    DialogButton {
+                    TimedOptionButton {
                         width: parent.width; height: 38; primary: true; fontSize: 13
                         radius: Theme.radiusMd
                         text: "Activate with Timer"
@@ -561,11 +561,11 @@ Item {
                             font.bold: true
                             color: Theme.textPrimary
                         }
-                        DialogButton {
+                        TimedOptionButton {
                             width: 90; height: 32; text: "Today"; chosen: modal.dateChoice === 0
                             onActivated: modal.dateChoice = 0
                         }
-                        DialogButton {
+                        TimedOptionButton {
                             width: 90; height: 32; text: "Tomorrow"; chosen: modal.dateChoice === 1
                             onActivated: modal.dateChoice = 1
                         }
@@ -581,9 +581,9 @@ Item {
                             font.bold: true
                             color: Theme.textPrimary
                         }
-                        DialogButton { width: 28; height: 32; text: "-"; onActivated: modal.exactHourDown() }
+                        TimedOptionButton { width: 28; height: 32; text: "-"; onActivated: modal.exactHourDown() }
                         ValueBox { width: 44; height: 32; pixelSize: 14; value: modal.exactHour }
-                        DialogButton { width: 28; height: 32; text: "+"; onActivated: modal.exactHourUp() }
+                        TimedOptionButton { width: 28; height: 32; text: "+"; onActivated: modal.exactHourUp() }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: ":"
@@ -592,15 +592,15 @@ Item {
                             font.bold: true
                             color: Theme.textPrimary
                         }
-                        DialogButton { width: 28; height: 32; text: "-"; onActivated: modal.exactMinuteDown() }
+                        TimedOptionButton { width: 28; height: 32; text: "-"; onActivated: modal.exactMinuteDown() }
                         ValueBox { width: 44; height: 32; pixelSize: 14; value: modal.exactMinute }
-                        DialogButton { width: 28; height: 32; text: "+"; onActivated: modal.exactMinuteUp() }
+                        TimedOptionButton { width: 28; height: 32; text: "+"; onActivated: modal.exactMinuteUp() }
                         Item { width: 8; height: 1 }
-                        DialogButton {
+                        TimedOptionButton {
                             width: 44; height: 32; text: "AM"; fontSize: 11; chosen: !modal.exactIsPm
                             onActivated: modal.exactIsPm = false
                         }
-                        DialogButton {
+                        TimedOptionButton {
                             width: 44; height: 32; text: "PM"; fontSize: 11; chosen: modal.exactIsPm
                             onActivated: modal.exactIsPm = true
                         }
@@ -625,7 +625,7 @@ Item {
                             color: Theme.textSecondary
                         }
                     }
-                    DialogButton {
+                    TimedOptionButton {
                         width: parent.width; height: 38; primary: true; fontSize: 13
                         radius: Theme.radiusMd
                         text: "Schedule Timed Activation"
@@ -637,7 +637,7 @@ Item {
             Item {
                 width: parent.width
                 height: 34
-                DialogButton {
+                TimedOptionButton {
                     anchors.right: parent.right
                     width: 90; height: 34; text: "Cancel"
                     onActivated: modal.closeModal()

@@ -1,0 +1,459 @@
+import QtQuick
+import "../../Components"
+import Kernova
+
+// The card's header: the activation control, the family name with its
+// pills and badges, and the card's buttons.
+Item {
+    id: cardHeader
+    // The card it heads.
+    required property var fontCard
+    // The pointer rests on the header, or on the family name.
+    readonly property bool hovered: headerHover.hovered
+    readonly property bool nameHovered: nameArea.containsMouse
+    // The heart and its ring, which the card's favourite animations move.
+    readonly property Item heartItem: heartIcon
+    readonly property Item heartRingItem: heartRing
+    HoverHandler { id: headerHover }
+
+    Row {
+        id: leftRow
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 7
+        // Width left for the name and the optional pills once the fixed
+        // items (the heart always has its place kept) are laid out.
+        readonly property real available: {
+            var fixed = [activationSlot, googleBadge, notesIcon, styleFormatBadge, versionBadge, matchScorePill,
+                         comparingPill, lastUsedPill, useCountPill]
+            var used = 25
+            for (var i = 0; i < fixed.length; ++i)
+                used += fixed[i].visible ? fixed[i].width + spacing : 0
+            return cardHeader.width - rightRow.width - (rightRow.width > 0 ? 8 : 0) - used
+        }
+        readonly property bool styleFits: fontCard.width >= 260
+                                          && nameText.naturalWidth + stylePill.width + spacing <= available
+        readonly property bool classFits: fontCard.width >= 460 && classificationBadge.wanted
+                                          && nameText.naturalWidth + (styleFits ? stylePill.width + spacing : 0)
+                                             + classificationBadge.width + spacing <= available
+
+        Item {
+            id: activationSlot
+            width: 18
+            height: 18
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !fontCard.isStyleCardMode || fontCard.showActionButtons
+
+            Lazy {
+                id: lockLoader
+                active: fontCard.isProtectedSystem
+                anchors.centerIn: parent
+                sourceComponent: KernovaIcon {
+                    id: lockIcon
+                    objectName: "lockIcon"
+                    name: "lock"
+                    size: 16
+                    iconColor: Theme.textMuted
+                    HoverHandler { id: lockHover; onHoveredChanged: fontCard.hoverTip(parent, hovered) }
+                    readonly property int tipDelay: 300
+                    readonly property string tip: "Core System Font \u2014 Protected"
+                }
+            }
+            KernovaActivationCircle {
+                id: activationCircle
+                objectName: "activationCircle"
+                anchors.fill: parent
+                visible: !fontCard.isProtectedSystem
+                checked: fontCard.isActivated || fontCard.isSystem
+                isBusy: fontCard.isPending
+                onToggled: function(on) {
+                    if (fontCard.isSystem) {
+                        checked = Qt.binding(function() { return fontCard.isActivated || fontCard.isSystem })
+                        if (!fontCard.isProtected)
+                            fontCard.uninstallRequested(fontCard.fontIndex)
+                        return
+                    }
+                    checked = Qt.binding(function() { return fontCard.isActivated || fontCard.isSystem })
+                    fontCard.activationToggled()
+                }
+                onRightClicked: {
+                    if (!fontCard.isSystem)
+                        fontCard.timedActivationRequested(fontCard.fontIndex, fontCard.familyName, fontCard.fontFilePath)
+                }
+            }
+        }
+
+        Lazy {
+            id: googleBadge
+            active: fontCard.effectiveOrigin === "GOOGLE"
+            sourceComponent: Rectangle {
+                objectName: "googleBadge"
+                width: 16
+                height: 16
+                radius: 8
+                color: Theme.bgSubtle
+                border.width: 1
+                border.color: Theme.borderColor
+                Text {
+                    anchors.centerIn: parent
+                    text: "G"
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                    font.weight: Font.Bold
+                    color: Theme.brandGoogle
+                }
+                HoverHandler { id: googleHover; onHoveredChanged: fontCard.hoverTip(parent, hovered) }
+                readonly property int tipDelay: 300
+                readonly property string tip: "Google Fonts"
+            }
+        }
+
+        Text {
+            id: nameText
+            textFormat: Text.PlainText
+            objectName: "familyNameText"
+            anchors.verticalCenter: parent.verticalCenter
+            // The name's width measured apart from the item: an eliding
+            // Text whose width reads its own implicitWidth may lay itself
+            // out again inside that binding (a binding loop).
+            readonly property real naturalWidth: Math.ceil(nameMetrics.advanceWidth)
+            TextMetrics {
+                id: nameMetrics
+                font: nameText.font
+                text: nameText.text
+            }
+            width: Math.max(0, Math.min(naturalWidth, leftRow.available
+                                        - (stylePill.visible ? stylePill.width + leftRow.spacing : 0)
+                                        - (classificationBadge.visible ? classificationBadge.width + leftRow.spacing : 0)))
+            text: fontCard.displayedName
+            elide: Text.ElideRight
+            font.family: Theme.fontUi
+            font.pixelSize: 13
+            font.weight: Font.Bold
+            color: fontCard.nameHovered ? Theme.accentOrange : fontCard.hovered ? Theme.colorAccent : Theme.textPrimary
+            Behavior on color { enabled: !fontCard.isMoving; ColorAnimation { duration: 150 } }
+            MouseArea {
+                id: nameArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                enabled: !fontCard.isMatcherMode
+                onClicked: fontCard.viewDetailsRequested(fontCard.fontIndex, fontCard.fontFilePath, fontCard.familyName)
+            }
+        }
+
+        Lazy {
+            id: notesIcon
+            active: fontCard.notesText.length > 0
+            sourceComponent: KernovaIcon {
+                objectName: "notesIndicator"
+                name: "sticky_note_2"
+                size: 14
+                iconColor: Theme.accentOrange
+                MouseArea {
+                    id: notesArea
+                    onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: fontCard.openNotes()
+                }
+                readonly property int tipDelay: 200
+                readonly property string tip: {
+                    void fontCard.notesText
+                    return fontCard.storeText(fontCard.licenseStore.notesTooltip(fontCard.familyName, fontCard.fontFilePath)) + "\n(Click to view / edit notes)"
+                }
+            }
+        }
+
+        Lazy {
+            id: styleFormatBadge
+            active: fontCard.isStyleCardMode
+            sourceComponent: Pill {
+                objectName: "styleFormatBadge"
+                text: fontCard.effectiveFormat
+            }
+        }
+        Lazy {
+            id: versionBadge
+            active: fontCard.versionText.length > 0
+            sourceComponent: Pill {
+                objectName: "versionBadge"
+                text: fontCard.versionText
+            }
+        }
+        Pill {
+            id: stylePill
+            objectName: "stylePill"
+            // The family name keeps its width first.
+            visible: leftRow.styleFits
+            text: fontCard.stylePillText
+        }
+        Lazy {
+            id: matchScorePill
+            active: fontCard.isMatcherMode && fontCard.matchScore.length > 0
+            sourceComponent: Pill {
+                objectName: "matchScorePill"
+                text: fontCard.matchScore + " MATCH"
+                accent: true
+            }
+        }
+        Lazy {
+            id: comparingPill
+            active: fontCard.isMatcherMode && fontCard.isComparing
+            sourceComponent: Pill {
+                objectName: "comparingPill"
+                text: "COMPARING"
+                accent: true
+            }
+        }
+
+        Item {
+            id: heartSlot
+            objectName: "heart"
+            anchors.verticalCenter: parent.verticalCenter
+            height: 18
+            readonly property bool animating: fontCard.heartAnimating
+            width: 18 * (animating ? fontCard.heartOpen : (fontCard.isFavorite || fontCard.hovered ? 1 : 0))
+            visible: width > 0
+
+            Rectangle {
+                id: heartRing
+                anchors.centerIn: parent
+                width: 18
+                height: 18
+                radius: 9
+                color: "transparent"
+                border.width: 1.5
+                border.color: Theme.colorDanger
+                opacity: 0
+                scale: 0.3
+            }
+            KernovaIcon {
+                id: heartIcon
+                anchors.centerIn: parent
+                name: fontCard.isFavorite ? "favorite" : "favorite_border"
+                size: 16
+                iconColor: fontCard.isFavorite ? Theme.colorDanger : heartArea.containsMouse ? Theme.colorDanger
+                                                                                            : Theme.textMuted
+            }
+            MouseArea {
+                id: heartArea
+                onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: fontCard.favoriteToggled()
+            }
+            readonly property int tipDelay: 250
+            readonly property string tip: fontCard.isFavorite || fontCard.filterMode === 2 ? "Remove from Favorites (F / Space)"
+                                                                   : "Add to Favorites (F / Space)"
+        }
+
+        Rectangle {
+            id: classificationBadge
+            objectName: "classificationBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property string label: fontCard.classificationName.toUpperCase()
+            readonly property bool wanted: {
+                var n = fontCard.classificationName.toLowerCase()
+                return n.length > 0 && !fontCard.isColor && !fontCard.isEmojiFont && n !== "all" && n !== "unknown"
+                        && n !== "unknown / non-font" && n !== "none"
+            }
+            visible: leftRow.classFits
+            width: classText.implicitWidth + 12
+            height: 18
+            radius: 9
+            color: classArea.containsMouse ? Theme.colorAccentSubtle : "transparent"
+            border.width: 1
+            border.color: classArea.containsMouse ? Theme.colorAccentBorder : Theme.borderColor
+            Text {
+                id: classText
+                textFormat: Text.PlainText
+                anchors.centerIn: parent
+                text: classificationBadge.label
+                font.family: Theme.fontUi
+                font.pixelSize: 9
+                font.weight: Font.Bold
+                color: classArea.containsMouse ? Theme.accentOrange : Theme.textSecondary
+            }
+            MouseArea {
+                id: classArea
+                onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: fontCard.classificationClicked(classificationBadge)
+            }
+            readonly property int tipDelay: 350
+            readonly property string tip: "Click to change classification"
+        }
+
+        Lazy {
+            id: lastUsedPill
+            active: fontCard.filterMode === 10 && fontCard.lastUsedText.length > 0
+            sourceComponent: Pill {
+                objectName: "lastUsedPill"
+                text: fontCard.lastUsedText
+            }
+        }
+        Lazy {
+            id: useCountPill
+            active: fontCard.filterMode === 11
+            sourceComponent: Pill {
+                objectName: "useCountPill"
+                text: fontCard.useCount + "x used"
+            }
+        }
+    }
+
+    Row {
+        id: rightRow
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        visible: !fontCard.isStyleCardMode && fontCard.showActionButtons
+        width: visible ? implicitWidth : 0
+
+        Lazy {
+            id: countdownLoader
+            active: fontCard.countdownShown
+            sourceComponent: Rectangle {
+                id: countdownPill
+                objectName: "countdownPill"
+                height: 18
+                width: countdownText.implicitWidth + 14
+                radius: 9
+                color: countdownArea.containsMouse ? Theme.bgHover : "transparent"
+                border.width: 1
+                border.color: fontCard.countdownUrgent ? Theme.accentOrange : Theme.borderColor
+                readonly property color textColor: countdownText.color
+                Text {
+                    id: countdownText
+                    textFormat: Text.PlainText
+                    objectName: "countdownText"
+                    anchors.centerIn: parent
+                    text: fontCard.formattedCountdown
+                    font.family: "monospace"
+                    font.pixelSize: 10
+                    font.weight: Font.Bold
+                    color: fontCard.countdownUrgent ? Theme.accentOrange : Theme.textSecondary
+                }
+                MouseArea {
+                    id: countdownArea
+                    onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: fontCard.ensureCountdownMenu().popup(countdownPill, 0, countdownPill.height + 4)
+                }
+                readonly property int tipDelay: 250
+                readonly property string tip: "Activation Timer (" + fontCard.formattedCountdown
+                              + " remaining) \u2014 Click to extend, make permanent, or deactivate"
+            }
+        }
+
+        Pill {
+            id: formatPill
+            objectName: "formatPill"
+            visible: fontCard.width >= 240
+            text: fontCard.effectiveFormat
+            tint: fontCard.effectiveFormat === "COLOR" ? Theme.accentOrange : "transparent"
+        }
+        Lazy {
+            id: variableColorPill
+            active: fontCard.isColor && fontCard.isVariable && fontCard.width >= 290
+            sourceComponent: Pill {
+                objectName: "variableColorPill"
+                text: "VAR"
+            }
+        }
+        Rectangle {
+            id: licenseBadge
+            objectName: "licenseBadge"
+            visible: fontCard.width >= 380 && fontCard.effectiveLicenseInfo !== null
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property bool managed: fontCard.effectiveLicenseInfo && fontCard.effectiveLicenseInfo.userManaged === true
+            readonly property string label: fontCard.effectiveLicenseInfo
+                                            ? String(fontCard.effectiveLicenseInfo.title).toUpperCase() : ""
+            height: 18
+            width: licenseText.implicitWidth + 12
+            radius: 9
+            color: managed ? Theme.colorAccentSubtle : licenseArea.containsMouse ? Theme.bgHover : "transparent"
+            border.width: 1
+            border.color: managed ? Theme.colorAccentBorder : Theme.borderColor
+            Text {
+                id: licenseText
+                textFormat: Text.PlainText
+                anchors.centerIn: parent
+                text: licenseBadge.label
+                font.family: Theme.fontUi
+                font.pixelSize: 9
+                font.weight: Font.Bold
+                color: licenseBadge.managed ? Theme.accentOrange : Theme.textMuted
+            }
+            MouseArea {
+                id: licenseArea
+                onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: fontCard.openLicense()
+            }
+            readonly property int tipDelay: 300
+            readonly property string tip: fontCard.effectiveLicenseInfo && fontCard.effectiveLicenseInfo.description
+                          ? fontCard.effectiveLicenseInfo.description : "Font License Rights"
+        }
+        Lazy {
+            id: revealButton
+            active: fontCard.isMatcherMode
+            sourceComponent: KernovaIcon {
+                objectName: "revealButton"
+                name: "folder_open"
+                size: 16
+                iconColor: revealArea.containsMouse ? Theme.accentOrange : Theme.textSecondary
+                MouseArea {
+                    id: revealArea
+                    onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: fontCard.revealRequested()
+                }
+                readonly property int tipDelay: 300
+                readonly property string tip: "Reveal font file in the file manager"
+            }
+        }
+    }
+
+    // A header item that most cards never show, made only when shown: a grid
+    // makes cards by the hundred while it scrolls.
+    component Lazy: Loader {
+        visible: active
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+    }
+
+    component Pill: Rectangle {
+        property alias text: label.text
+        property bool accent: false
+        property color tint: "transparent"
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        height: 18
+        width: label.implicitWidth + 12
+        radius: 9
+        color: tint.a > 0 ? Qt.rgba(tint.r, tint.g, tint.b, Theme.isDark ? 0.22 : 0.12)
+                          : accent ? Theme.colorAccentSubtle : Theme.bgSubtle
+        border.width: 1
+        border.color: tint.a > 0 ? tint : accent ? Theme.colorAccentBorder : Theme.borderColor
+        Text {
+            id: label
+            textFormat: Text.PlainText
+            anchors.centerIn: parent
+            font.family: Theme.fontUi
+            font.pixelSize: 9
+            font.weight: Font.Bold
+            font.letterSpacing: 0.4
+            color: parent.tint.a > 0 || parent.accent ? Theme.accentOrange : Theme.textMuted
+        }
+    }
+}
