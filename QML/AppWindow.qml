@@ -116,39 +116,26 @@ ApplicationWindow {
         Qt.quit()
     }
 
-    Platform.SystemTrayIcon {
+    KernovaTrayIcon {
         id: trayIcon
-        // Shown for the whole run wherever the desktop has a tray.
-        visible: available
-        icon.source: "qrc:/Assets/app.ico"
-        tooltip: "Kernova Font Manager"
-        menu: Platform.Menu {
-            Platform.MenuItem {
-                text: "Open Kernova"
-                onTriggered: rootWindow.restoreFromTray()
-            }
-            Platform.MenuSeparator {}
-            Platform.MenuItem {
-                text: "Exit Kernova"
-                onTriggered: rootWindow.quitFromTray()
-            }
-        }
-        onActivated: function(reason) {
-            if (reason !== Platform.SystemTrayIcon.Trigger && reason !== Platform.SystemTrayIcon.DoubleClick)
-                return
-            if (rootWindow.visible && !rootWindow.isHidden() && !rootWindow.active) {
-                rootWindow.raise()
-                rootWindow.requestActivate()
-                App.settingsCtrl.restoreAppWindow(rootWindow)
-            } else if (rootWindow.visible && !rootWindow.isHidden()) {
-                // Already in front: nothing to do.
-            } else {
-                rootWindow.restoreFromTray()
-            }
-        }
+        onOpenRequested: rootWindow.restoreFromTray()
+        onExitRequested: rootWindow.quitFromTray()
+        onClicked: rootWindow.bringForwardFromTray()
         onMessageClicked: {
             rootWindow.restoreFromTray()
             App.hostConnectorCtrl.openMissingModal()
+        }
+    }
+
+    // A click on the tray icon brings a window behind others forward and
+    // shows a hidden one; one already in front stays as it is.
+    function bringForwardFromTray() {
+        if (visible && !isHidden() && !active) {
+            raise()
+            requestActivate()
+            App.settingsCtrl.restoreAppWindow(rootWindow)
+        } else if (!visible || isHidden()) {
+            restoreFromTray()
         }
     }
 
@@ -195,26 +182,9 @@ ApplicationWindow {
     // ---- Start-up switches ----------------------------------------------
     // The view-opening switches of the command line, as the shell reads them
     // (app/CommandLine).
-    property var startupRequests: App.commandLine.startupViewRequests([])
-
-    // The row a detail switch asks for.
-    function resolveDetailRow(d) {
-        var row = d.row
-        if (row < 0 && d.family.length > 0) {
-            row = App.catalogModel.findFontByFamily(d.family)
-        }
-        if (row < 0) {
-            if (d.tab === 1 || d.tab === 2) {
-                row = Math.max(0, App.catalogModel.findFirstVariableFont())
-            } else {
-                row = 0
-            }
-        }
-        return row
-    }
 
     function runDetailSwitch(d) {
-        var row = resolveDetailRow(d)
+        var row = startupSwitches.resolveDetailRow(d)
         detailRow = row
         familyDetailModal.show(function(v) { v.openForFont(row, d.tab) })
         if (d.weight > 0)
@@ -223,106 +193,20 @@ ApplicationWindow {
             familyDetailModal.show(function(v) { v.setAxisValue("wdth", d.width) })
     }
 
-    function runMatcherSwitch(m) {
-        fontMatcherModal.show(function(v) { v.open() })
-        if (m.image.length > 0)
-            App.matcherCtrl.loadDroppedImage(m.image)
-        if (m.step > 1) {
-            if (App.matcherCtrl.hasImage)
-                App.matcherCtrl.performSegmentation()
-            if (m.step === 4) {
-                App.matcherCtrl.distributeWord("DESIGN")
-                App.matcherCtrl.startMatching()
-            } else {
-                App.matcherCtrl.currentStep = m.step
-            }
-        }
+    property alias detailSwitchPending: startupSwitches.detailPending
+    StartupSwitches {
+        id: startupSwitches
+        onDetailDue: function(d) { rootWindow.runDetailSwitch(d) }
+        onDoctorDue: function(d) { fontDoctorModal.show(function(v) { v.open(d.tab) }) }
+        onMatcherViewDue: fontMatcherModal.show(function(v) { v.open() })
+        onCompareViewDue: compareStudioModal.show(function(v) { v.open() })
+        onSettingsDue: function(tab) { rootWindow.openSettings(tab) }
+        onTagManagerDue: tagManagerModal.show(function(v) { v.open() })
     }
-
-    function runCompareSwitch(c) {
-        if (App.compareCtrl.fontCount < 2 && App.catalogModel.totalCount >= 2) {
-            var rows = App.catalogModel.totalCount >= 3 ? [0, 1, 2] : [0, 1]
-            for (var i = 0; i < rows.length; ++i) {
-                var details = App.catalogModel.getFontDetails(rows[i])
-                if (details && details.filePath)
-                    App.compareCtrl.addFont(details.filePath, details.family, details.subfamily ? details.subfamily : "")
-            }
-        }
-        if (c.mode.length > 0)
-            App.compareCtrl.layoutMode = c.mode
-        compareStudioModal.show(function(v) { v.open() })
-    }
-
-    function runSettingsSwitch(s) {
-        console.log("Auto-opening settings modal to tab: " + s.tab)
-        openSettings(s.tab)
-    }
-
-    // The family a detail switch names is looked up in the catalogue, so the
-    // switch waits for the first load however long it takes.
-    property bool detailSwitchPending: false
-    Timer {
-        id: detailSwitchTimer
-        interval: 1500
-        onTriggered: {
-            if (App.catalogModel.isStartupComplete)
-                rootWindow.runDetailSwitch(rootWindow.startupRequests.detail)
-            else
-                rootWindow.detailSwitchPending = true
-        }
-    }
-    Connections {
-        target: App.catalogModel
-        enabled: rootWindow.detailSwitchPending
-        function onIsStartupCompleteChanged() {
-            if (!App.catalogModel.isStartupComplete)
-                return
-            rootWindow.detailSwitchPending = false
-            rootWindow.runDetailSwitch(rootWindow.startupRequests.detail)
-        }
-    }
-    Timer {
-        id: doctorSwitchTimer
-        interval: 500
-        onTriggered: fontDoctorModal.show(function(v) { v.open(rootWindow.startupRequests.doctor.tab) })
-    }
-    Timer {
-        id: matcherSwitchTimer
-        interval: 500
-        onTriggered: rootWindow.runMatcherSwitch(rootWindow.startupRequests.matcher)
-    }
-    Timer {
-        id: compareSwitchTimer
-        interval: 600
-        onTriggered: rootWindow.runCompareSwitch(rootWindow.startupRequests.compare)
-    }
-    Timer {
-        id: settingsSwitchTimer
-        interval: 1800
-        onTriggered: rootWindow.runSettingsSwitch(rootWindow.startupRequests.settings)
-    }
-    Timer {
-        id: missingFontsSwitchTimer
-        interval: 500
-        onTriggered: App.hostConnectorCtrl.missingModalVisible = true
-    }
-
-    Timer {
-        id: tagManagerSwitchTimer
-        interval: 500
-        onTriggered: tagManagerModal.show(function(v) { v.open() })
-    }
-
-    function armStartupSwitches(req) {
-        startupRequests = req
-        if (req.detail) detailSwitchTimer.start()
-        if (req.doctor) doctorSwitchTimer.start()
-        if (req.matcher) matcherSwitchTimer.start()
-        if (req.compare) compareSwitchTimer.start()
-        if (req.settings) settingsSwitchTimer.start()
-        if (req.missingFonts) missingFontsSwitchTimer.start()
-        if (req.tagManager) tagManagerSwitchTimer.start()
-    }
+    function armStartupSwitches(req) { startupSwitches.arm(req) }
+    function resolveDetailRow(d) { return startupSwitches.resolveDetailRow(d) }
+    function runMatcherSwitch(m) { startupSwitches.runMatcher(m) }
+    function runCompareSwitch(c) { startupSwitches.runCompare(c) }
 
     Component.onCompleted: {
         armStartupSwitches(App.commandLine.startupViewRequests(Qt.application.arguments))
@@ -497,10 +381,6 @@ ApplicationWindow {
     }
 
     // ---- Filter drawer ----------------------------------------------------
-    property string pendingDrawerDesigner: ""
-    property string pendingDrawerFoundry: ""
-    property int pendingDrawerTab: -1
-
     function openFilterDrawer() {
         filterDrawerLoader.active = true
         filterDrawerOpen = true
@@ -513,36 +393,14 @@ ApplicationWindow {
             openFilterDrawer()
     }
     // The filter drawer once its loader has made it, else null.
-    readonly property AdvancedFilterDrawer filterDrawer: filterDrawerLoader.item as AdvancedFilterDrawer
-    function handOverDrawerFilters() {
-        var drawer = filterDrawer
-        if (!drawer)
-            return
-        if (pendingDrawerTab >= 0)
-            drawer.currentTab = pendingDrawerTab
-        if (pendingDrawerDesigner.length > 0)
-            drawer.designer = pendingDrawerDesigner
-        if (pendingDrawerFoundry.length > 0)
-            drawer.foundry = pendingDrawerFoundry
-        pendingDrawerTab = -1
-        pendingDrawerDesigner = ""
-        pendingDrawerFoundry = ""
-    }
+    readonly property AdvancedFilterDrawer filterDrawer: filterDrawerLoader.drawer
     function filterDrawerInCatalog(type, name) {
         designerFoundryStudioModal.close()
-        pendingDrawerTab = 1
-        if (type === "foundry")
-            pendingDrawerFoundry = name
-        else
-            pendingDrawerDesigner = name
+        filterDrawerLoader.holdForDrawer(type, name)
         openFilterDrawer()
-        handOverDrawerFilters()
+        filterDrawerLoader.handOver()
     }
-    function applyDrawerFilters() {
-        var d = filterDrawer
-        App.catalogModel.applyAdvancedFilters(d.designer, d.foundry, d.script, d.minGlyphs, d.license, d.isVariable,
-                                          d.isColor, d.isOtf, d.isTtf)
-    }
+    function applyDrawerFilters() { filterDrawerLoader.applyFilters() }
 
     // ---- Keyboard ---------------------------------------------------------
     function isKeyboardInputActive() {
@@ -606,66 +464,7 @@ ApplicationWindow {
         return "grid"
     }
 
-    function seq(id, fallback) {
-        return ShortcutManager.revision >= 0 ? ShortcutManager.getSequence(id, fallback) : fallback
-    }
-
-    Shortcut { sequence: rootWindow.seq("sidebar", "Ctrl+B"); onActivated: rootWindow.sidebarVisible = !rootWindow.sidebarVisible }
-    Shortcut { sequence: rootWindow.seq("familyDetails", "Ctrl+D"); onActivated: if (!rootWindow.isKeyboardInputActive()) rootWindow.toggleFamilyDetails() }
-    Shortcut { sequence: rootWindow.seq("doctor", "Ctrl+Shift+D"); onActivated: rootWindow.toggleDoctor() }
-    Shortcut { sequence: rootWindow.seq("matcher", "Ctrl+M"); onActivated: rootWindow.toggleMatcher() }
-    Shortcut { sequence: rootWindow.seq("foundry", "Ctrl+Shift+F"); onActivated: rootWindow.toggleFoundry() }
-    Shortcut { sequence: rootWindow.seq("compare", "Ctrl+K"); onActivated: rootWindow.toggleCompare() }
-    Shortcut { sequence: rootWindow.seq("print", "Ctrl+P"); onActivated: rootWindow.togglePrint() }
-    Shortcut { sequence: rootWindow.seq("settings", "Ctrl+,"); onActivated: rootWindow.toggleSettings() }
-    Shortcut { sequence: rootWindow.seq("cheatsheet", "Ctrl+/"); onActivated: rootWindow.toggleShortcutSheet() }
-    // A window manager takes Alt+F4 itself and asks the window to close; this
-    // does the same where none does, so the key always acts as the menus say.
-    Shortcut { sequence: "Alt+F4"; onActivated: rootWindow.close() }
-
-    readonly property string favoriteSequence: seq("favorite", "Space")
-    Shortcut { sequence: rootWindow.favoriteSequence; onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true) }
-    Shortcut {
-        sequence: "F"
-        enabled: rootWindow.favoriteSequence !== "F" && rootWindow.favoriteSequence !== "Shift+F"
-        onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true)
-    }
-    Shortcut {
-        sequence: "Shift+F"
-        enabled: rootWindow.favoriteSequence !== "F" && rootWindow.favoriteSequence !== "Shift+F"
-        onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true)
-    }
-    readonly property string activationSequence: seq("activation", "A")
-    Shortcut { sequence: rootWindow.activationSequence; onActivated: rootWindow.dispatch(function(t) { t.toggleActivationShortcut() }, true) }
-    Shortcut {
-        sequence: "Shift+A"
-        enabled: rootWindow.activationSequence !== "Shift+A"
-        onActivated: rootWindow.dispatch(function(t) { t.toggleActivationShortcut() }, true)
-    }
-    readonly property string previewTextSequence: seq("previewText", "Return")
-    Shortcut { sequence: rootWindow.previewTextSequence; onActivated: rootWindow.dispatchPreviewText() }
-    Shortcut {
-        sequence: "Enter"
-        enabled: rootWindow.previewTextSequence === "Return"
-        onActivated: rootWindow.dispatchPreviewText()
-    }
-    Shortcut {
-        sequence: "?"
-        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.openShortcutSheet()
-    }
-    Shortcut { sequence: "Escape"; onActivated: rootWindow.handleEscape() }
-    Shortcut { sequence: "Up"; onActivated: rootWindow.dispatch(function(t) { t.navigateUp() }, false) }
-    Shortcut { sequence: "Down"; onActivated: rootWindow.dispatch(function(t) { t.navigateDown() }, false) }
-    Shortcut {
-        sequence: "Left"
-        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) fontGrid.navigateLeft()
-    }
-    Shortcut {
-        sequence: "Right"
-        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) fontGrid.navigateRight()
-    }
-    Shortcut { sequence: "Ctrl+Shift+S"; context: Qt.ApplicationShortcut; onActivated: rootWindow.captureDevHiResScreenshot(2) }
-    Shortcut { sequence: "Ctrl+Alt+S"; context: Qt.ApplicationShortcut; onActivated: rootWindow.captureDevHiResScreenshot(3) }
+    WindowShortcuts { window: rootWindow }
 
     // ---- Developer screenshot ---------------------------------------------
     function captureDevHiResScreenshot(scale) {
@@ -771,26 +570,13 @@ ApplicationWindow {
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
 
-                    Loader {
+                    FilterDrawerLoader {
                         id: filterDrawerLoader
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.top: parent.top
-                        active: false
-                        source: Qt.resolvedUrl("Views/AdvancedFilterDrawer.qml")
-                        clip: true
-                        // Closed, out of sight: its open lists close with it.
-                        visible: height > 0
-                        height: rootWindow.filterDrawerOpen && rootWindow.filterDrawer
-                                ? (rootWindow.filterDrawer.implicitHeight > 0 ? rootWindow.filterDrawer.implicitHeight : 160) : 0
-                        Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-                        onLoaded: rootWindow.handOverDrawerFilters()
-                    }
-                    Connections {
-                        target: filterDrawerLoader.item
-                                    function onFiltersChanged() { rootWindow.applyDrawerFilters() }
-                        function onResetRequested() { App.catalogModel.resetAdvancedFilters() }
-                        function onBrowseIndexRequested(tab) { rootWindow.openDesignerFoundryIndex(tab) }
+                        open: rootWindow.filterDrawerOpen
+                        onBrowseIndexRequested: function(tab) { rootWindow.openDesignerFoundryIndex(tab) }
                     }
 
                     FontGridView {
@@ -811,62 +597,9 @@ ApplicationWindow {
                     }
 
                     // Batch progress pill below the toolbar.
-                    Rectangle {
-                        id: batchPill
-                        readonly property bool active: App.catalogModel.isBatchOperating
+                    BatchProgressPill {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        y: active ? 12 : -8
                         z: 50
-                        height: 32
-                        width: batchRow.implicitWidth + 28
-                        radius: 16
-                        opacity: active ? 1 : 0
-                        visible: opacity > 0
-                        color: Theme.bgSurface
-                        border.color: Theme.borderColor
-                        Behavior on opacity { NumberAnimation { duration: 180 } }
-                        Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
-                        Row {
-                            id: batchRow
-                            anchors.centerIn: parent
-                            spacing: 8
-                            Rectangle {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 8; height: 8; radius: 4
-                                color: Theme.colorAccent
-                                SequentialAnimation on opacity {
-                                    running: batchPill.visible
-                                    loops: Animation.Infinite
-                                    NumberAnimation { from: 1; to: 0.3; duration: 500 }
-                                    NumberAnimation { from: 0.3; to: 1; duration: 500 }
-                                }
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: !batchPill.active ? "" :
-                                      (App.catalogModel.batchIsActivating ? "Activating fonts " : "Deactivating fonts ")
-                                      + App.catalogModel.batchCurrent + " / " + App.catalogModel.batchTotal
-                                font.family: Theme.fontUi
-                                font.pixelSize: 12
-                                font.weight: Font.Medium
-                                color: Theme.textPrimary
-                            }
-                            KernovaIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "close"
-                                size: 14
-                                iconColor: cancelBatchArea.containsMouse ? Theme.colorDanger : Theme.textMuted
-                                MouseArea {
-                                    id: cancelBatchArea
-                                    anchors.fill: parent
-                                    anchors.margins: -4
-                                    hoverEnabled: true
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: App.catalogModel.cancelBatchOperation()
-                                }
-                            }
-                        }
                     }
                 }
 
@@ -886,95 +619,15 @@ ApplicationWindow {
         }
 
         // Update indicator, centred over the workspace.
-        Rectangle {
-            id: updateIndicator
-            readonly property bool ready: App.settingsCtrl.isUpdateReadyToApply
-            readonly property bool downloading: App.settingsCtrl.isDownloadingUpdate
-            visible: App.settingsCtrl.updateAvailable
-                     && !rootWindow.updateIndicatorDismissed && !rootWindow.anyModalOpen
+        UpdateIndicator {
             anchors.horizontalCenter: contentColumn.horizontalCenter
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 24
             z: 60
-            height: 38
-            width: updateRow.implicitWidth + 28
-            radius: 19
-            color: Theme.bgSurface
-            border.color: Theme.colorAccentBorder
-            // The pill takes its own clicks and the pointer (the card beneath
-            // once got both) and opens the update's details; its buttons lie
-            // above.
-            MouseArea {
-                objectName: "updateIndicatorArea"
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: updateDetailsModal.show(function(v) { v.open() })
-            }
-            HoverHandler { blocking: true }
-            Row {
-                id: updateRow
-                anchors.centerIn: parent
-                spacing: 10
-                KernovaIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "system_update_alt"
-                    size: 16
-                    iconColor: Theme.colorAccent
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: updateIndicator.ready ? "Update ready"
-                        : updateIndicator.downloading ? "Downloading... " + Math.round(App.settingsCtrl.updateDownloadProgress) + "%"
-                        : "Update available"
-                    font.family: Theme.fontUi
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                    color: Theme.textPrimary
-                }
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: !updateIndicator.downloading
-                    height: 24
-                    width: updateButtonText.implicitWidth + 18
-                    radius: 12
-                    color: updateButtonArea.containsMouse ? Theme.colorAccentHover : Theme.colorAccent
-                    Text {
-                        id: updateButtonText
-                        textFormat: Text.PlainText
-                        anchors.centerIn: parent
-                        text: updateIndicator.ready ? "Restart" : "Update"
-                        font.family: Theme.fontUi
-                        font.pixelSize: 11
-                        font.weight: Font.DemiBold
-                        color: Theme.textOnAccent
-                    }
-                    MouseArea {
-                        id: updateButtonArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: {
-                            if (updateIndicator.ready)
-                                App.settingsCtrl.applyUpdateAndRestart()
-                            else
-                                App.settingsCtrl.startSelectiveUpdateDownload()
-                        }
-                    }
-                }
-                KernovaIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "close"
-                    size: 14
-                    iconColor: Theme.textMuted
-                    MouseArea {
-                        anchors.fill: parent
-                        anchors.margins: -4
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: rootWindow.updateIndicatorDismissed = true
-                    }
-                }
-            }
+            visible: App.settingsCtrl.updateAvailable
+                     && !rootWindow.updateIndicatorDismissed && !rootWindow.anyModalOpen
+            onDetailsRequested: updateDetailsModal.show(function(v) { v.open() })
+            onDismissRequested: rootWindow.updateIndicatorDismissed = true
         }
 
         // Classification labels under a card's badge (the grid opens it
@@ -1104,28 +757,11 @@ ApplicationWindow {
         }
 
         // ---- Resize borders of the frameless window -----------------------
-        Item {
-            id: resizeBorders
+        WindowResizeBorders {
             anchors.fill: parent
             z: 30000
-            enabled: rootWindow.visibility !== Window.Maximized && rootWindow.visibility !== Window.FullScreen
-            visible: enabled
-
-            ResizeArea { edges: Qt.TopEdge; x: 8; y: 0; width: parent.width - 8 - 140; height: 5; cursorShape: Qt.SizeVerCursor }
-            ResizeArea { edges: Qt.BottomEdge; x: 8; y: parent.height - 5; width: parent.width - 16; height: 5; cursorShape: Qt.SizeVerCursor }
-            ResizeArea { edges: Qt.LeftEdge; x: 0; y: 8; width: 5; height: parent.height - 16; cursorShape: Qt.SizeHorCursor }
-            ResizeArea { edges: Qt.RightEdge; x: parent.width - 5; y: 42; width: 5; height: parent.height - 42 - 8; cursorShape: Qt.SizeHorCursor }
-            ResizeArea { edges: Qt.TopEdge | Qt.LeftEdge; x: 0; y: 0; width: 8; height: 8; cursorShape: Qt.SizeFDiagCursor }
-            ResizeArea { edges: Qt.BottomEdge | Qt.LeftEdge; x: 0; y: parent.height - 8; width: 8; height: 8; cursorShape: Qt.SizeBDiagCursor }
-            ResizeArea { edges: Qt.BottomEdge | Qt.RightEdge; x: parent.width - 8; y: parent.height - 8; width: 8; height: 8; cursorShape: Qt.SizeFDiagCursor }
+            hostWindow: rootWindow
         }
-    }
-
-    component ResizeArea: MouseArea {
-        property int edges: 0
-        hoverEnabled: true
-        acceptedButtons: Qt.LeftButton
-        onPressed: rootWindow.startSystemResize(edges)
     }
 
     function requestSystemUninstall(row, family) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import ".."
+import "../Components"
 import Kernova
 
 // Another account signed in on this computer: the previous library's safety
@@ -94,19 +95,6 @@ Item {
             Text { text: choice.text; width: parent.width; wrapMode: Text.WordWrap; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
         }
         MouseArea { anchors.fill: parent; onClicked: modal.selectedOption = choice.option }
-    }
-
-    component FooterButton: Rectangle {
-        id: fb
-        property string label
-        property bool primary: false
-        signal clicked()
-        implicitWidth: fbText.implicitWidth + 28
-        height: 38; radius: 8
-        color: primary ? Theme.colorAccent : Theme.bgSubtle
-        border.color: primary ? Theme.colorAccent : Theme.borderColor
-        Text { id: fbText; anchors.centerIn: parent; text: fb.label; font.family: Theme.fontUi; font.pixelSize: 13; font.bold: true; color: fb.primary ? Theme.textOnAccent : Theme.textPrimary }
-        MouseArea { anchors.fill: parent; onClicked: fb.clicked() }
     }
 
     Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import ".."
+import "../Components"
 import Kernova
 
 // A cloud snapshot compared with the local library, and the choice of how
@@ -128,19 +129,6 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: choice.picked() }
     }
 
-    component FooterButton: Rectangle {
-        id: fb
-        property string label
-        property bool primary: false
-        signal clicked()
-        implicitWidth: Math.max(80, fbText.implicitWidth + 24)
-        height: 32; radius: 8
-        color: primary ? Theme.colorAccent : Theme.bgSubtle
-        border.color: primary ? Theme.colorAccent : Theme.borderColor
-        Text { id: fbText; anchors.centerIn: parent; text: fb.label; font.family: Theme.fontUi; font.pixelSize: 12; font.bold: fb.primary; color: fb.primary ? Theme.textOnAccent : Theme.textPrimary }
-        MouseArea { anchors.fill: parent; onClicked: fb.clicked() }
-    }
-
     Rectangle {
         id: card
         anchors.centerIn: parent
@@ -225,11 +213,12 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                FooterButton { objectName: "pushInstead"; label: "Push Local to Cloud Instead"; onClicked: modal.pushInstead() }
+                FooterButton { objectName: "pushInstead"; compact: true; label: "Push Local to Cloud Instead"; onClicked: modal.pushInstead() }
                 Item { Layout.fillWidth: true }
-                FooterButton { label: "Cancel"; implicitWidth: 80; onClicked: modal.close() }
+                FooterButton { compact: true; label: "Cancel"; implicitWidth: 80; onClicked: modal.close() }
                 FooterButton {
                     objectName: "applyButton"
+                    compact: true
                     primary: true
                     implicitWidth: 120
                     label: modal.isCleanReplaceMode ? "Clean Replace" : "Merge Restore"

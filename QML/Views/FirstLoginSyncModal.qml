@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import ".."
+import "../Components"
 import Kernova
 
 // The offer of a cloud backup found at first use, with the choice of the
@@ -105,19 +106,6 @@ Item {
             Text { id: countLabel; anchors.centerIn: parent; text: check.countText; font.pixelSize: 9; font.bold: true; color: Theme.textPrimary }
         }
         MouseArea { anchors.fill: parent; onClicked: check.toggled() }
-    }
-
-    component FooterButton: Rectangle {
-        id: fb
-        property string label
-        property bool primary: false
-        signal clicked()
-        implicitWidth: fbText.implicitWidth + 28
-        height: 38; radius: 8
-        color: primary ? Theme.colorAccent : Theme.bgSubtle
-        border.color: primary ? Theme.colorAccent : Theme.borderColor
-        Text { id: fbText; anchors.centerIn: parent; text: fb.label; font.family: Theme.fontUi; font.pixelSize: 13; font.bold: true; color: fb.primary ? Theme.textOnAccent : Theme.textPrimary }
-        MouseArea { anchors.fill: parent; onClicked: fb.clicked() }
     }
 
     Rectangle {

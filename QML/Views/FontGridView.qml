@@ -472,102 +472,20 @@ FocusScope {
     }
 
     // Alphabet rail at the left edge; press or drag to jump to a letter.
-    Item {
+    AlphabetScrubber {
         id: scrubber
         objectName: "scrubber"
         z: 20
         x: 6
         y: 12
-        width: 22
         height: parent.height - 24
         visible: (view.sortMode === 0 || view.sortMode === 1) && grid.count > 0 && !view.showEmptyState
-        property string activeLetter: view.sortMode === 1 ? "Z" : "#"
-        property string hoverLetter: ""
-        property bool dragging: false
-        readonly property var letters: view.scrubberLetters
-        readonly property real share: height / letters.length
-
-        function letterAt(y) {
-            var i = Math.max(0, Math.min(letters.length - 1, Math.floor(y / share)))
-            return letters[i]
-        }
-
-        Rectangle {
-            anchors.fill: parent
-            radius: width / 2
-            color: Theme.bgHover
-            opacity: railArea.containsMouse || railArea.pressed ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 140 } }
-        }
-
-        Column {
-            anchors.fill: parent
-            Repeater {
-                model: scrubber.letters
-                delegate: Text {
-                    textFormat: Text.PlainText
-                    required property string modelData
-                    width: scrubber.width
-                    height: scrubber.share
-                    text: modelData
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font.family: Theme.fontUi
-                    font.pixelSize: Math.max(9, Math.min(12, Math.floor(scrubber.share * 0.55)))
-                    font.bold: modelData === scrubber.activeLetter || modelData === scrubber.hoverLetter
-                    color: modelData === scrubber.activeLetter ? Theme.accentOrange
-                         : modelData === scrubber.hoverLetter ? Theme.textPrimary : Theme.textMuted
-                }
-            }
-        }
-
-        MouseArea {
-            id: railArea
-            anchors.fill: parent
-            hoverEnabled: true
-            property bool moved: false
-            onPositionChanged: function(mouse) {
-                scrubber.hoverLetter = scrubber.letterAt(mouse.y)
-                if (!pressed)
-                    return
-                scrubber.dragging = true
-                view.jumpToLetter(scrubber.letterAt(mouse.y), true)
-            }
-            onPressed: function(mouse) { view.jumpToLetter(scrubber.letterAt(mouse.y), false) }
-            onReleased: {
-                scrubber.dragging = false
-                scrubber.hoverLetter = ""
-                if (App.catalogModel.canFetchMore(App.catalogModel.index(-1, -1)))
-                    view.fetchMoreNow()
-            }
-            onExited: if (!pressed) scrubber.hoverLetter = ""
-            onWheel: function(wheel) { wheel.accepted = false }
-        }
-
-        Rectangle {
-            objectName: "scrubberBubble"
-            x: scrubber.width + 8
-            y: Math.max(0, Math.min(scrubber.height - height, railArea.mouseY - height / 2))
-            width: 36
-            height: 36
-            radius: 18
-            color: Theme.accentOrange
-            border.width: 2
-            border.color: Theme.textOnAccent
-            opacity: railArea.pressed ? 1 : 0
-            scale: railArea.pressed ? 1 : 0.65
-            visible: opacity > 0
-            Behavior on opacity { NumberAnimation { duration: 120 } }
-            Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutBack } }
-            Text {
-                textFormat: Text.PlainText
-                anchors.centerIn: parent
-                text: scrubber.activeLetter
-                font.family: Theme.fontUi
-                font.pixelSize: 18
-                font.bold: true
-                color: Theme.textOnAccent
-            }
+        activeLetter: view.sortMode === 1 ? "Z" : "#"
+        letters: view.scrubberLetters
+        onLetterPicked: function(letter, dragging) { view.jumpToLetter(letter, dragging) }
+        onReleased: {
+            if (App.catalogModel.canFetchMore(App.catalogModel.index(-1, -1)))
+                view.fetchMoreNow()
         }
     }
 

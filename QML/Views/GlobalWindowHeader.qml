@@ -117,8 +117,9 @@ Rectangle {
             font.weight: Font.Bold
             color: Theme.textPrimary
         }
-        HeaderButton {
+        WindowHeaderButton {
             id: fileButton
+            tipBlocked: header.win.anyModalOpen
             objectName: "fileButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "menu"
@@ -271,7 +272,8 @@ Rectangle {
                 }
                 contentItem: Column {
                     spacing: 2
-                    SuggestionSection {
+                    HeaderSuggestionSection {
+                        width: suggestionPopup.availableWidth
                         title: "COLLECTIONS"
                         iconName: "folder"
                         entries: header.suggestions && header.suggestions.collections ? header.suggestions.collections : []
@@ -287,7 +289,8 @@ Rectangle {
                         visible: header.suggestions && header.suggestions.collections && header.suggestions.collections.length > 0
                                  && header.suggestions.tags && header.suggestions.tags.length > 0
                     }
-                    SuggestionSection {
+                    HeaderSuggestionSection {
+                        width: suggestionPopup.availableWidth
                         title: "TAGS"
                         iconName: "label"
                         entries: header.suggestions && header.suggestions.tags ? header.suggestions.tags : []
@@ -360,8 +363,9 @@ Rectangle {
                     header.focusGrid()
                 }
             }
-            HeaderButton {
+            WindowHeaderButton {
                 id: presetButton
+                tipBlocked: header.win.anyModalOpen
                 anchors.right: parent.right
                 anchors.rightMargin: 2
                 anchors.verticalCenter: parent.verticalCenter
@@ -472,8 +476,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
 
-        HeaderButton {
+        WindowHeaderButton {
             id: themeButton
+            tipBlocked: header.win.anyModalOpen
             objectName: "themeButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: Theme.isDark ? "light_mode" : "dark_mode"
@@ -528,7 +533,8 @@ Rectangle {
             }
         }
 
-        HeaderButton {
+        WindowHeaderButton {
+            tipBlocked: header.win.anyModalOpen
             anchors.verticalCenter: parent.verticalCenter
             iconName: "settings"
             tooltip: "Preferences (Ctrl+,)"
@@ -538,18 +544,21 @@ Rectangle {
         Item { width: 6; height: 1 }
 
         // Caption buttons: 3 x 46 pixels.
-        CaptionButton {
+        WindowCaptionButton {
+            tipBlocked: header.win.anyModalOpen
             iconName: "remove"
             tooltip: "Minimize"
             onClicked: header.win.showMinimized()
         }
-        CaptionButton {
+        WindowCaptionButton {
+            tipBlocked: header.win.anyModalOpen
             readonly property bool maximized: header.win.visibility === Window.Maximized
             iconName: maximized ? "filter_none" : "crop_square"
             tooltip: maximized ? "Restore Down" : "Maximize"
             onClicked: header.toggleMaximized()
         }
-        CaptionButton {
+        WindowCaptionButton {
+            tipBlocked: header.win.anyModalOpen
             iconName: "close"
             tooltip: "Close (Alt+F4)"
             danger: true
@@ -748,163 +757,6 @@ Rectangle {
                         pairingPopup.close()
                         header.settingsRequested(4)
                     }
-                }
-            }
-        }
-    }
-
-    // ---- Small building blocks of the header ---------------------------
-    component HeaderButton: Rectangle {
-        id: hb
-        property string iconName: ""
-        property string label: ""
-        property string tooltip: ""
-        property bool acceptRight: false
-        signal clicked()
-        signal rightClicked()
-        height: 28
-        width: hbRow.implicitWidth + 12
-        radius: Theme.radiusMd
-        color: hbArea.containsMouse ? Theme.bgHover : "transparent"
-        Row {
-            id: hbRow
-            anchors.centerIn: parent
-            spacing: 4
-            KernovaIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: hb.iconName
-                size: 18
-                iconColor: hbArea.containsMouse ? Theme.textPrimary : Theme.textSecondary
-            }
-            Text {
-                textFormat: Text.PlainText
-                anchors.verticalCenter: parent.verticalCenter
-                visible: hb.label.length > 0
-                text: hb.label
-                font.family: Theme.fontUi
-                font.pixelSize: 12
-                font.weight: Font.Medium
-                color: Theme.textPrimary
-            }
-        }
-        MouseArea {
-            id: hbArea
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: hb.acceptRight ? (Qt.LeftButton | Qt.RightButton) : Qt.LeftButton
-            cursorShape: Qt.PointingHandCursor
-            onClicked: function(mouse) {
-                if (mouse.button === Qt.RightButton)
-                    hb.rightClicked()
-                else
-                    hb.clicked()
-            }
-        }
-        // Below the button it describes (above it would leave the window and
-        // come back over the button), and never over an open dialog. The
-        // text is bound, so it changes with the state it describes (the
-        // theme button's with the theme it offers next).
-        KernovaToolTip {
-            objectName: "headerButtonTip"
-            shown: hbArea.containsMouse && !header.win.anyModalOpen
-            text: hb.tooltip
-        }
-    }
-
-    component CaptionButton: Rectangle {
-        id: cb
-        property string iconName: ""
-        property string tooltip: ""
-        property bool danger: false
-        signal clicked()
-        width: 46
-        height: 42
-        color: cbArea.containsMouse ? (danger ? Theme.windowCloseHover : Theme.bgHover) : "transparent"
-        KernovaIcon {
-            anchors.centerIn: parent
-            name: cb.iconName
-            size: 16
-            iconColor: cbArea.containsMouse && cb.danger ? Theme.colorWhite : Theme.textSecondary
-        }
-        MouseArea {
-            id: cbArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: cb.clicked()
-        }
-        KernovaToolTip {
-            objectName: "captionButtonTip"
-            shown: cbArea.containsMouse && !header.win.anyModalOpen
-            delay: 600
-            text: cb.tooltip
-        }
-    }
-
-    component SuggestionSection: Column {
-        id: section
-        property string title: ""
-        property string iconName: ""
-        property var entries: []
-        signal picked(var entry)
-        width: suggestionPopup.availableWidth
-        visible: entries && entries.length > 0
-        spacing: 0
-        Text {
-            textFormat: Text.PlainText
-            leftPadding: 6
-            topPadding: 4
-            bottomPadding: 4
-            text: section.title
-            font.family: Theme.fontUi
-            font.pixelSize: 10
-            font.weight: Font.Bold
-            font.letterSpacing: 0.8
-            color: Theme.textMuted
-        }
-        Repeater {
-            model: section.entries
-            delegate: Rectangle {
-                required property var modelData
-                width: section.width
-                height: 28
-                radius: Theme.radiusSm
-                color: entryArea.containsMouse ? Theme.bgHover : "transparent"
-                Row {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 6
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 8
-                    KernovaIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: section.iconName
-                        size: 15
-                        iconColor: modelData.color ? modelData.color : Theme.textMuted
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: String(modelData.name)
-                        font.family: Theme.fontUi
-                        font.pixelSize: 12
-                        color: Theme.textPrimary
-                    }
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.right: parent.right
-                    anchors.rightMargin: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: Theme.counted(modelData.count, "font")
-                    font.family: Theme.fontUi
-                    font.pixelSize: 11
-                    color: Theme.textMuted
-                }
-                MouseArea {
-                    id: entryArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: section.picked(modelData)
                 }
             }
         }

@@ -151,81 +151,6 @@ Rectangle {
 
     // ---- small controls ----------------------------------------------------
 
-    component HeaderButton: Rectangle {
-        id: hb
-        property string label: ""
-        property string icon: ""
-        property string tip: ""
-        property bool primary: false
-        signal activated()
-        readonly property bool inert: App.printCtrl.isBusy
-        height: 32
-        width: row.implicitWidth + 24
-        radius: Theme.radiusSm
-        opacity: inert ? 0.5 : 1.0
-        color: primary ? (hbArea.containsMouse && !inert ? Theme.colorAccent : Theme.textPrimary)
-                       : (hbArea.containsMouse && !inert ? Theme.bgHover : Theme.bgSurface)
-        border.width: primary ? 0 : 1
-        border.color: Theme.borderColor
-        Behavior on color { ColorAnimation { duration: 120 } }
-        Row {
-            id: row
-            anchors.centerIn: parent
-            spacing: 6
-            KernovaIcon { name: hb.icon; size: 15; iconColor: hb.primary ? Theme.bgSurface : Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: hb.label; font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true; color: hb.primary ? Theme.bgSurface : Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-        }
-        MouseArea {
-            id: hbArea
-            anchors.fill: parent
-            hoverEnabled: true
-            enabled: !hb.inert
-            onClicked: hb.activated()
-        }
-        KernovaToolTip {
-            shown: hbArea.containsMouse && tip !== ""
-            delay: 300
-            text: tip
-        }
-    }
-
-    component IconButton: Rectangle {
-        id: ib
-        property string icon: ""
-        property bool active: true
-        signal activated()
-        width: 26; height: 26; radius: 13
-        color: ibArea.containsMouse && active ? Theme.bgHover : "transparent"
-        opacity: active ? 1.0 : 0.4
-        KernovaIcon { anchors.centerIn: parent; name: ib.icon; size: 16; iconColor: Theme.textPrimary }
-        MouseArea { id: ibArea; anchors.fill: parent; hoverEnabled: true; enabled: ib.active; onClicked: ib.activated() }
-    }
-
-    component ChoiceButton: Rectangle {
-        id: cb
-        property string label: ""
-        property string icon: ""
-        property bool selected: false
-        signal activated()
-        height: 30
-        radius: Theme.radiusSm
-        color: selected ? Theme.bgSurface : (cbArea.containsMouse ? Theme.bgHover : "transparent")
-        border.width: selected ? 1 : 0
-        border.color: Theme.borderColor
-        Row {
-            anchors.centerIn: parent
-            spacing: 5
-            KernovaIcon { visible: cb.icon !== ""; name: cb.icon; size: 14; iconColor: cb.selected ? Theme.colorAccent : Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                text: cb.label
-                font.family: Theme.fontUi; font.pixelSize: 11; font.bold: cb.selected
-                color: cb.selected ? Theme.colorAccent : Theme.textSecondary
-                anchors.verticalCenter: parent.verticalCenter
-            }
-        }
-        MouseArea { id: cbArea; anchors.fill: parent; hoverEnabled: true; onClicked: cb.activated() }
-    }
-
     component SectionTitle: Text {
         font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true
         font.letterSpacing: 0.5
@@ -265,7 +190,7 @@ Rectangle {
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
-                IconButton { objectName: "backButton"; icon: "arrow_back"; width: 32; height: 32; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.close() }
+                PrintIconButton { objectName: "backButton"; icon: "arrow_back"; width: 32; height: 32; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.close() }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
@@ -309,13 +234,13 @@ Rectangle {
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                HeaderButton {
+                PrintHeaderButton {
                     objectName: "copyButton"
                     label: "Copy Sheet"; icon: "content_copy"
                     tip: "Copy 300 DPI high-resolution sheet to the clipboard"
                     onActivated: App.printCtrl.copySheetToClipboard(-1)
                 }
-                HeaderButton {
+                PrintHeaderButton {
                     objectName: "exportButton"
                     label: "Export as PDF..."; icon: "picture_as_pdf"
                     tip: "Export 100% crisp vector PDF with embedded glyphs"
@@ -325,14 +250,14 @@ Rectangle {
                             App.printCtrl.exportToPdf(path)
                     }
                 }
-                HeaderButton {
+                PrintHeaderButton {
                     objectName: "printButton"
                     label: "Print..."; icon: "print"; primary: true
                     tip: "Send directly to printer with the system print dialog"
                     onActivated: App.printCtrl.printToSystemPrinter()
                 }
                 Rectangle { width: 1; height: 20; color: Theme.borderColor; anchors.verticalCenter: parent.verticalCenter }
-                IconButton { objectName: "closeButton"; icon: "close"; width: 32; height: 32; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.close() }
+                PrintIconButton { objectName: "closeButton"; icon: "close"; width: 32; height: 32; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.close() }
             }
         }
 
@@ -458,7 +383,7 @@ Rectangle {
                         id: pageRow
                         anchors.centerIn: parent
                         spacing: 10
-                        IconButton { objectName: "prevPage"; icon: "chevron_left"; active: App.printCtrl.currentPage > 1; anchors.verticalCenter: parent.verticalCenter; onActivated: App.printCtrl.prevPage() }
+                        PrintIconButton { objectName: "prevPage"; icon: "chevron_left"; active: App.printCtrl.currentPage > 1; anchors.verticalCenter: parent.verticalCenter; onActivated: App.printCtrl.prevPage() }
                         Text {
                             objectName: "pageText"
                             text: "Page " + App.printCtrl.currentPage + " of " + App.printCtrl.pageCount
@@ -466,7 +391,7 @@ Rectangle {
                             color: Theme.textPrimary
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        IconButton { objectName: "nextPage"; icon: "chevron_right"; active: App.printCtrl.currentPage < App.printCtrl.pageCount; anchors.verticalCenter: parent.verticalCenter; onActivated: App.printCtrl.nextPage() }
+                        PrintIconButton { objectName: "nextPage"; icon: "chevron_right"; active: App.printCtrl.currentPage < App.printCtrl.pageCount; anchors.verticalCenter: parent.verticalCenter; onActivated: App.printCtrl.nextPage() }
                         Rectangle { width: 1; height: 16; color: Theme.borderColor; anchors.verticalCenter: parent.verticalCenter }
                         Rectangle {
                             objectName: "fitButton"
@@ -478,8 +403,8 @@ Rectangle {
                             Text { anchors.centerIn: parent; text: "Fit"; font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: Theme.textPrimary }
                             MouseArea { anchors.fill: parent; onClicked: { printStudioRoot.fitToWidthMode = true; printStudioRoot.zoomLevel = 1.0 } }
                         }
-                        IconButton { objectName: "zoomIn"; icon: "add"; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.zoomIn() }
-                        IconButton { objectName: "zoomOut"; icon: "remove"; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.zoomOut() }
+                        PrintIconButton { objectName: "zoomIn"; icon: "add"; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.zoomIn() }
+                        PrintIconButton { objectName: "zoomOut"; icon: "remove"; anchors.verticalCenter: parent.verticalCenter; onActivated: printStudioRoot.zoomOut() }
                     }
                 }
             }
@@ -526,7 +451,7 @@ Rectangle {
                                     anchors.margins: 2
                                     Repeater {
                                         model: ["Style", "Family", "Glyphs", "Catalog"]
-                                        delegate: ChoiceButton {
+                                        delegate: PrintChoiceButton {
                                             required property string modelData
                                             required property int index
                                             objectName: "scope_" + modelData
@@ -551,14 +476,14 @@ Rectangle {
                                 width: parent.width
                                 spacing: 6
                                 readonly property bool glyphScope: App.printCtrl.printScope === 2
-                                ChoiceButton {
+                                PrintChoiceButton {
                                     objectName: "presetFirst"
                                     width: (parent.width - 6) / 2
                                     label: parent.glyphScope ? "Standard Grid" : "Poster View"
                                     selected: App.printCtrl.layoutPreset === 0
                                     onActivated: App.printCtrl.setLayoutPreset(0)
                                 }
-                                ChoiceButton {
+                                PrintChoiceButton {
                                     objectName: "presetSecond"
                                     width: (parent.width - 6) / 2
                                     label: parent.glyphScope ? "Dense Matrix" : "Waterfall Scale"
@@ -576,14 +501,14 @@ Rectangle {
                             Row {
                                 width: parent.width
                                 spacing: 6
-                                ChoiceButton {
+                                PrintChoiceButton {
                                     objectName: "portrait"
                                     width: (parent.width - 6) / 2; height: 28
                                     label: "Portrait"; icon: "crop_portrait"
                                     selected: App.printCtrl.orientation === 0
                                     onActivated: App.printCtrl.setOrientation(0)
                                 }
-                                ChoiceButton {
+                                PrintChoiceButton {
                                     objectName: "landscape"
                                     width: (parent.width - 6) / 2; height: 28
                                     label: "Landscape"; icon: "crop_landscape"

@@ -122,86 +122,8 @@ FocusScope {
     Rectangle { anchors.fill: parent; color: Theme.bgApp }
 
     // ---- While matching ----
-    Item {
-        id: progressView
-        objectName: "progressView"
+    MatcherMatchingProgress {
         anchors.fill: parent
-        visible: App.matcherCtrl.isMatching
-        property var letters: {
-            var out = []
-            var glyphs = App.matcherCtrl.extractedGlyphs
-            for (var i = 0; i < glyphs.length; ++i) {
-                var c = String(glyphs[i].character || "").trim()
-                if (c.length > 0)
-                    out.push(c)
-            }
-            if (out.length === 0) {
-                var word = App.matcherCtrl.predictedWord
-                for (var j = 0; j < word.length; ++j)
-                    if (word[j].trim().length > 0)
-                        out.push(word[j])
-            }
-            return out.length > 0 ? out : ["A", "g", "R", "Q", "&", "f", "k", "W", "S", "B", "y"]
-        }
-        property int letterIndex: 0
-        Timer {
-            interval: 650
-            repeat: true
-            running: progressView.visible
-            onTriggered: progressView.letterIndex = (progressView.letterIndex + 1) % progressView.letters.length
-        }
-        Column {
-            anchors.centerIn: parent
-            spacing: 16
-            width: Math.min(520, step.width - 60)
-            Item {
-                width: 120; height: 120
-                anchors.horizontalCenter: parent.horizontalCenter
-                Rectangle {
-                    anchors.fill: parent
-                    radius: width / 2
-                    color: Theme.bgSurface
-                    border.color: Theme.colorAccent
-                    border.width: 3
-                    Text {
-                        objectName: "magnifierLetter"
-                        anchors.centerIn: parent
-                        text: progressView.letters[progressView.letterIndex % progressView.letters.length]
-                        font.family: Theme.fontUi
-                        font.pixelSize: 54
-                        font.weight: Font.Bold
-                        color: Theme.textPrimary
-                    }
-                }
-                Rectangle {
-                    width: 12; height: 44; radius: 6
-                    color: Theme.colorAccent
-                    x: parent.width - 18; y: parent.height - 12
-                    rotation: -45
-                    transformOrigin: Item.Top
-                }
-            }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Analyzing Font Visual Signatures..."
-                   font.family: Theme.fontUi; font.pixelSize: 18; font.weight: Font.Bold; color: Theme.textPrimary }
-            Text { objectName: "matchStatus"; width: parent.width; horizontalAlignment: Text.AlignHCenter
-                   text: App.matcherCtrl.matchStatusText; font.family: Theme.fontUi; font.pixelSize: 12
-                   color: Theme.textSecondary; elide: Text.ElideMiddle }
-            Rectangle {
-                width: parent.width; height: 8; radius: 4; color: Theme.bgSubtle
-                Rectangle {
-                    objectName: "matchProgressBar"
-                    width: parent.width * Math.max(0, Math.min(100, App.matcherCtrl.matchProgress)) / 100
-                    height: parent.height; radius: 4; color: Theme.colorAccent
-                    Behavior on width { NumberAnimation { duration: 150 } }
-                }
-            }
-            SmallButton {
-                objectName: "cancelSearch"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Cancel Search"
-                onClicked: App.matcherCtrl.cancelMatching()
-            }
-        }
     }
 
     // ---- Results ----
@@ -270,8 +192,8 @@ FocusScope {
             Row {
                 anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                 spacing: 8
-                SmallButton { objectName: "adjustScope"; text: "Adjust Scope"; onClicked: App.matcherCtrl.currentStep = 3 }
-                SmallButton { objectName: "newImage"; text: "New Image"; onClicked: App.matcherCtrl.resetMatcher() }
+                MatcherSmallButton { objectName: "adjustScope"; text: "Adjust Scope"; onClicked: App.matcherCtrl.currentStep = 3 }
+                MatcherSmallButton { objectName: "newImage"; text: "New Image"; onClicked: App.matcherCtrl.resetMatcher() }
             }
         }
 
@@ -431,9 +353,9 @@ FocusScope {
                 Row {
                     anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
                     spacing: 8
-                    SmallButton { objectName: "imageLayerButton"; text: "Image"; selected: step.activeLayer === "image"
+                    MatcherSmallButton { objectName: "imageLayerButton"; text: "Image"; selected: step.activeLayer === "image"
                                   onClicked: step.activeLayer = "image" }
-                    SmallButton { objectName: "fontLayerButton"; text: "Font"; selected: step.activeLayer === "font"
+                    MatcherSmallButton { objectName: "fontLayerButton"; text: "Font"; selected: step.activeLayer === "font"
                                   onClicked: step.activeLayer = "font" }
                     Text { anchors.verticalCenter: parent.verticalCenter; text: "Opacity:"; font.family: Theme.fontUi
                            font.pixelSize: 11; color: Theme.textSecondary }
@@ -451,7 +373,7 @@ FocusScope {
                     }
                     Text { anchors.verticalCenter: parent.verticalCenter; font.family: Theme.fontUi; font.pixelSize: 11
                            color: Theme.textSecondary; text: Math.round(opacitySlider.value * 100) + "%" }
-                    SmallButton {
+                    MatcherSmallButton {
                         objectName: "sourceToggle"
                         visible: step.activeLayer === "image"
                         text: step.showFullSourceImage ? "Full Source" : "Cropped"
@@ -459,7 +381,7 @@ FocusScope {
                                                       : "Showing cropped sample. Click to view full source image."
                         onClicked: step.showFullSourceImage = !step.showFullSourceImage
                     }
-                    SmallButton {
+                    MatcherSmallButton {
                         objectName: "visibilityButton"
                         icon: (step.activeLayer === "font" ? step.fontLayerVisible : step.imgLayerVisible)
                               ? "visibility" : "visibility_off"
@@ -844,29 +766,5 @@ FocusScope {
             if (layerName === "font") { step.fontLayerX = 0; step.fontLayerY = 0 }
             else { step.imgLayerX = 0; step.imgLayerY = 0 }
         }
-    }
-
-    component SmallButton: Rectangle {
-        id: sb
-        property string text: ""
-        property string icon: ""
-        property string tip: ""
-        property bool selected: false
-        signal clicked()
-        width: (icon.length > 0 ? 28 : label.implicitWidth + 22)
-        height: 28
-        radius: Theme.radiusMd
-        color: selected ? Theme.colorAccent : (sbArea.containsMouse ? Theme.bgHover : Theme.bgSubtle)
-        border.color: selected ? Theme.colorAccent : Theme.borderColor
-        Text { id: label; anchors.centerIn: parent; visible: sb.icon.length === 0; text: sb.text
-               font.family: Theme.fontUi; font.pixelSize: 12
-               color: sb.selected ? Theme.textOnAccent : Theme.textPrimary }
-        KernovaIcon { anchors.centerIn: parent; visible: sb.icon.length > 0; name: sb.icon; size: 16 }
-        KernovaToolTip {
-            shown: sb.tip.length > 0 && sbArea.containsMouse
-            text: sb.tip
-        }
-        MouseArea { id: sbArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor
-                    onClicked: sb.clicked() }
     }
 }

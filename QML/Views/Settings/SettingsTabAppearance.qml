@@ -279,7 +279,8 @@ Column {
         id: presetRow
         width: parent.width
         spacing: 14
-        PresetCard {
+        ThemePresetCard {
+            width: (presetRow.width - 2 * presetRow.spacing) / 3
             objectName: "presetLight"
             title: "Light Minimalist"
             mode: "light"
@@ -288,7 +289,8 @@ Column {
             mutedColor: tabAppearanceRoot.presets.light.muted; accentColor: tabAppearanceRoot.presets.light.accent
             onChosen: tabAppearanceRoot.choosePreset("light")
         }
-        PresetCard {
+        ThemePresetCard {
+            width: (presetRow.width - 2 * presetRow.spacing) / 3
             objectName: "presetDark"
             title: "Dark Graphite"
             mode: "dark"
@@ -297,7 +299,8 @@ Column {
             mutedColor: tabAppearanceRoot.presets.dark.muted; accentColor: tabAppearanceRoot.presets.dark.accent
             onChosen: tabAppearanceRoot.choosePreset("dark")
         }
-        PresetCard {
+        ThemePresetCard {
+            width: (presetRow.width - 2 * presetRow.spacing) / 3
             objectName: "presetCustom"
             title: "Custom Theme"
             mode: "custom"
@@ -313,8 +316,8 @@ Column {
     Row {
         width: parent.width
         spacing: 14
-        PairingSlot { objectName: "pairingLight"; dark: false }
-        PairingSlot { objectName: "pairingDark"; dark: true }
+        ThemePairingSlot { objectName: "pairingLight"; dark: false; tab: tabAppearanceRoot }
+        ThemePairingSlot { objectName: "pairingDark"; dark: true; tab: tabAppearanceRoot }
     }
 
     // --- 4. accent and colour roles
@@ -522,7 +525,7 @@ Column {
         spacing: 8
         Repeater {
             model: tabAppearanceRoot.themes
-            delegate: LibraryRow {}
+            delegate: ThemeLibraryRow { tab: tabAppearanceRoot }
         }
     }
 
@@ -533,342 +536,6 @@ Column {
         font.pixelSize: 12
         font.bold: true
         color: Theme.textSecondary
-    }
-
-    component Badge: Rectangle {
-        property string label: ""
-        property bool accent: false
-        height: 16
-        width: badgeText.implicitWidth + 10
-        radius: 3
-        color: accent ? Theme.colorAccentSubtle : Theme.bgSubtle
-        border.color: accent ? Theme.colorAccentBorder : Theme.borderColor
-        Text {
-            textFormat: Text.PlainText
-            id: badgeText
-            anchors.centerIn: parent
-            text: parent.label
-            font.family: Theme.fontUi
-            font.pixelSize: 9
-            font.bold: true
-            color: parent.accent ? Theme.colorAccentText : Theme.textSecondary
-        }
-    }
-
-    component PresetCard: Rectangle {
-        id: card
-        property string title
-        property string mode
-        property color canvasColor
-        property color borderTint
-        property color surfaceColor
-        property color textColor
-        property color mutedColor
-        property color accentColor
-        readonly property bool active: Theme.themeMode === mode
-        signal chosen()
-        width: (presetRow.width - 2 * presetRow.spacing) / 3
-        height: 140
-        radius: 10
-        color: active ? Theme.colorAccentSubtle : Theme.bgSurface
-        border.width: active ? 2 : 1
-        border.color: active ? Theme.colorAccent : (cardArea.containsMouse ? Theme.borderHover : Theme.borderColor)
-        Behavior on color { ColorAnimation { duration: 150 } }
-        Behavior on border.color { ColorAnimation { duration: 150 } }
-        Rectangle {
-            id: mock
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 10
-            height: 84
-            radius: 6
-            color: card.canvasColor
-            border.color: card.borderTint
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: 10
-                radius: 4
-                color: card.surfaceColor
-                border.color: card.borderTint
-                Column {
-                    anchors.left: parent.left
-                    anchors.top: parent.top
-                    anchors.margins: 8
-                    spacing: 6
-                    Rectangle { width: 70; height: 6; radius: 3; color: card.textColor }
-                    Rectangle { width: 48; height: 5; radius: 2.5; color: card.mutedColor }
-                }
-                Rectangle {
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 8
-                    width: 14; height: 14; radius: 3
-                    color: card.accentColor
-                }
-            }
-        }
-        Text {
-            textFormat: Text.PlainText
-            anchors.left: parent.left
-            anchors.leftMargin: 12
-            anchors.top: mock.bottom
-            anchors.topMargin: 10
-            text: card.title
-            font.family: Theme.fontUi
-            font.pixelSize: 12
-            font.bold: true
-            color: Theme.textPrimary
-        }
-        Badge {
-            visible: card.active
-            anchors.right: parent.right
-            anchors.rightMargin: 12
-            anchors.top: mock.bottom
-            anchors.topMargin: 11
-            label: "ACTIVE"
-            accent: true
-        }
-        MouseArea {
-            id: cardArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: card.chosen()
-        }
-    }
-
-    component PairingSlot: Rectangle {
-        id: slot
-        property bool dark: false
-        readonly property string pairedName: dark ? tabAppearanceRoot.pairedDarkName : tabAppearanceRoot.pairedLightName
-        width: (parent.width - 14) / 2
-        height: 88
-        radius: 10
-        color: Theme.bgSubtle
-        border.color: Theme.borderColor
-        Column {
-            anchors.left: parent.left
-            anchors.right: changeButton.left
-            anchors.leftMargin: 14
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-            Text {
-                textFormat: Text.PlainText
-                text: slot.dark ? "NIGHTTIME (DARK)" : "DAYTIME (LIGHT)"
-                font.family: Theme.fontUi
-                font.pixelSize: 10
-                font.bold: true
-                color: Theme.textMuted
-            }
-            Row {
-                width: parent.width
-                spacing: 8
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 16; height: 16; radius: 4
-                    color: tabAppearanceRoot.pairingSwatch(slot.dark)
-                    border.color: Theme.borderColor
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "pairedName"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 24
-                    elide: Text.ElideRight
-                    text: slot.pairedName
-                    font.family: Theme.fontUi
-                    font.pixelSize: 13
-                    font.bold: true
-                    color: Theme.textPrimary
-                }
-            }
-        }
-        SettingsButton {
-            id: changeButton
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            label: "Change \u25BE"
-            onClicked: pairingPopup.open()
-        }
-        Popup {
-            id: pairingPopup
-            objectName: "pairingPopup"
-            x: slot.width - width - 14
-            y: changeButton.y + changeButton.height + 4
-            width: 220
-            padding: 6
-            modal: true
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-            background: Rectangle { radius: 8; color: Theme.bgSurface; border.color: Theme.borderColor }
-            contentItem: Column {
-                spacing: 2
-                Repeater {
-                    model: slot.dark ? tabAppearanceRoot.darkThemes : tabAppearanceRoot.lightThemes
-                    delegate: Rectangle {
-                        id: choice
-                        required property var modelData
-                        objectName: "pairingChoice_" + modelData.name
-                        width: 208
-                        height: 30
-                        radius: 4
-                        color: choiceArea.containsMouse ? Theme.bgHover : "transparent"
-                        Rectangle {
-                            id: choiceSwatch
-                            anchors.left: parent.left
-                            anchors.leftMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 14; height: 14; radius: 3
-                            color: tabAppearanceRoot.isColorText(choice.modelData.canvas) ? choice.modelData.canvas : Theme.swatchPlaceholder
-                            border.color: Theme.borderColor
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.left: choiceSwatch.right
-                            anchors.leftMargin: 8
-                            anchors.right: tick.left
-                            anchors.verticalCenter: parent.verticalCenter
-                            elide: Text.ElideRight
-                            text: choice.modelData.name
-                            font.family: Theme.fontUi
-                            font.pixelSize: 12
-                            color: Theme.textPrimary
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            id: tick
-                            anchors.right: parent.right
-                            anchors.rightMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: choice.modelData.name === slot.pairedName ? "\u2713" : ""
-                            font.pixelSize: 12
-                            color: Theme.colorAccent
-                        }
-                        MouseArea {
-                            id: choiceArea
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: {
-                                pairingPopup.close()
-                                tabAppearanceRoot.choosePairing(slot.dark, choice.modelData)
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    component LibraryRow: Rectangle {
-        id: row
-        required property var modelData
-        required property int index
-        readonly property bool active: tabAppearanceRoot.isActiveEntry(modelData)
-        readonly property bool paired: tabAppearanceRoot.isPairedEntry(modelData)
-        readonly property bool selected: tabAppearanceRoot.selectedThemeName === modelData.name
-        readonly property bool entryDark: tabAppearanceRoot.isDarkEntry(modelData)
-        objectName: "themeRow_" + modelData.name
-        width: parent.width
-        height: 50
-        radius: 8
-        color: selected ? Theme.colorAccentSubtle : Theme.bgSurface
-        border.width: selected ? 1.5 : 1
-        border.color: selected ? Theme.colorAccent : Theme.borderColor
-        MouseArea {
-            anchors.fill: parent
-            onClicked: tabAppearanceRoot.selectedThemeName = row.modelData.name
-        }
-        Row {
-            id: nameColumn
-            anchors.left: parent.left
-            anchors.leftMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(120, row.width - swatches.width - actions.width - 60)
-            spacing: 6
-            clip: true
-            Text {
-                textFormat: Text.PlainText
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, nameColumn.width - badges.width - 6)
-                elide: Text.ElideRight
-                text: row.modelData.name ? row.modelData.name : "Untitled"
-                font.family: Theme.fontUi
-                font.pixelSize: 12
-                font.bold: true
-                color: Theme.textPrimary
-            }
-            Row {
-                id: badges
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
-                Badge { visible: row.active; label: "ACTIVE"; accent: true }
-                Badge {
-                    visible: row.paired
-                    label: String(row.modelData.name).toLowerCase() === tabAppearanceRoot.pairedDarkName.toLowerCase()
-                           ? "QUICK DARK" : "QUICK LIGHT"
-                }
-                Badge { label: row.modelData.isBuiltIn ? "BUILT-IN" : "CUSTOM" }
-            }
-        }
-        Row {
-            id: swatches
-            anchors.right: actions.left
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
-            Repeater {
-                model: [{ key: "canvas", label: "Canvas" }, { key: "surface", label: "Surface" },
-                        { key: "border", label: "Border" }, { key: "text", label: "Primary Text" },
-                        { key: "muted", label: "Muted Text" }, { key: "accent", label: "Accent" }]
-                delegate: Rectangle {
-                    id: swatch
-                    required property var modelData
-                    readonly property string value: row.modelData[modelData.key] ? row.modelData[modelData.key] : ""
-                    width: 22; height: 22; radius: 4
-                    color: tabAppearanceRoot.isColorText(value) ? value : Theme.swatchPlaceholder
-                    border.color: Theme.borderColor
-                    MouseArea { id: swatchHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
-                    KernovaToolTip {
-                        shown: swatchHover.containsMouse
-                        delay: 200
-                        text: modelData.label + ": " + (swatch.value || Theme.toHex(Theme.swatchPlaceholder).toLowerCase())
-                    }
-                }
-            }
-        }
-        Row {
-            id: actions
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-            SettingsButton {
-                visible: !row.paired
-                height: 28
-                label: row.entryDark ? "Set Quick Dark" : "Set Quick Light"
-                onClicked: tabAppearanceRoot.choosePairing(row.entryDark, row.modelData)
-            }
-            SettingsButton {
-                objectName: "applyButton"
-                visible: !row.active
-                height: 28
-                primary: true
-                label: "Apply"
-                onClicked: tabAppearanceRoot.applyEntry(row.modelData)
-            }
-            SettingsButton {
-                objectName: "deleteButton"
-                visible: !row.modelData.isBuiltIn
-                height: 28
-                width: 28
-                label: "\u2715"
-                tip: "Delete custom theme file"
-                onClicked: tabAppearanceRoot.deleteEntry(row.modelData)
-            }
-        }
     }
 
     Popup {
