@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -112,11 +115,21 @@ namespace {
 
 const char* const kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
+// A font file's bytes, read whole: an installed font is never mapped, so a
+// package update that rewrites it cannot pull pages from under the test.
+std::string bytesOf(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 hb_face_t* faceOf(const char* path, unsigned index)
 {
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path);
-    if (!blob)
+    const std::string bytes = bytesOf(path);
+    if (bytes.empty())
         return nullptr;
+    hb_blob_t* blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_DUPLICATE,
+                                     nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, index);
     hb_blob_destroy(blob);
     return face;
@@ -181,7 +194,10 @@ TEST(LocaleNames, HanTakesTheRegionOfTheFace)
     FT_Library library = nullptr;
     FT_Face korean = nullptr;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, kNotoCjk, 1, &korean), 0);
+    const std::string cjk = bytesOf(kNotoCjk);
+    ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(cjk.data()), static_cast<FT_Long>(cjk.size()),
+                                 1, &korean),
+              0);
     FT_Set_Pixel_Sizes(korean, 0, 40);
     hb_font_t* overFreeType = hb_ft_font_create_referenced(korean);
     EXPECT_STREQ(hanLanguageOfFace(hb_font_get_face(overFreeType)), "ko-kr");
