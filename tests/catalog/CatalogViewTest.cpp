@@ -41,6 +41,25 @@ void collectNames(QQuickItem* item, QStringList& texts)
 }
 
 // The grid with the main window's members it reads.
+// What the shell gives every engine besides the catalogue.
+struct ShellForViews {
+    Theme theme;
+    SpecimenRulesForViews specimenRules;
+    FontLicenseStore licences;
+    FontSettingsController settings;
+
+    void install(QQmlEngine& engine, FontCatalogModel& model)
+    {
+        AppServices::Members members;
+        members.catalogModel = &model;
+        members.settingsCtrl = &settings;
+        members.specimenRules = &specimenRules;
+        members.theme = &theme;
+        members.licences = &licences;
+        AppServices::install(engine, members);
+    }
+};
+
 const char* const kGridHost = R"(
 import QtQuick
 FontGridView {
@@ -115,19 +134,9 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
 
     {
         FontCatalogModel model(catalogServicesFor(&db));
-        // What the shell gives every engine besides the catalogue.
-        Theme theme;
-        SpecimenRulesForViews specimenRules;
-        FontLicenseStore licences;
-        FontSettingsController settings;
+        ShellForViews shell;
         QQuickView view;
-        AppServices::Members members;
-        members.catalogModel = &model;
-        members.settingsCtrl = &settings;
-        members.specimenRules = &specimenRules;
-        members.theme = &theme;
-        members.licences = &licences;
-        AppServices::install(*view.engine(), members);
+        shell.install(*view.engine(), model);
         QStringList warnings;
         QObject::connect(view.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
             for (const QQmlError& e : list)
@@ -187,18 +196,9 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
     {
         FontCatalogModel model(catalogServicesFor(&db));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        Theme theme;
-        SpecimenRulesForViews specimenRules;
-        FontLicenseStore licences;
-        FontSettingsController settings;
+        ShellForViews shell;
         QQuickView view;
-        AppServices::Members members;
-        members.catalogModel = &model;
-        members.settingsCtrl = &settings;
-        members.specimenRules = &specimenRules;
-        members.theme = &theme;
-        members.licences = &licences;
-        AppServices::install(*view.engine(), members);
+        shell.install(*view.engine(), model);
         QStringList warnings;
         QObject::connect(view.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
             for (const QQmlError& e : list) {
@@ -352,20 +352,11 @@ TEST(CatalogView, AViewShrinksWhileACardAheadIsBuilt)
         const QtWarnings warnings;
         FontCatalogModel model(catalogServicesFor(&db));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        Theme theme;
-        SpecimenRulesForViews specimenRules;
-        FontLicenseStore licences;
-        FontSettingsController settings;
+        ShellForViews shell;
         QQuickView view;
         HeldIncubation incubation;
         view.engine()->setIncubationController(&incubation);
-        AppServices::Members members;
-        members.catalogModel = &model;
-        members.settingsCtrl = &settings;
-        members.specimenRules = &specimenRules;
-        members.theme = &theme;
-        members.licences = &licences;
-        AppServices::install(*view.engine(), members);
+        shell.install(*view.engine(), model);
         // One card a screen, a card for each style.
         model.setGridColumns(1);
         model.setGroupByFamily(false);
