@@ -33,52 +33,13 @@ constexpr const char* kPresented = "Main application window presented to user sm
 // to @COMMANDS@, one a line, and logs "HARNESS <n> <answer>" for each.
 const char* const kHarness = R"QML(
     Item {
-        id: flowHarness
-        property int done: 0
+        id: harness
+@BASICS@
         Connections {
             target: rootWindow
             function onActiveToastTextChanged() {
                 if (rootWindow.activeToastText.length > 0)
                     console.log("HARNESS toast " + rootWindow.activeToastText)
-            }
-        }
-        Timer {
-            interval: 100
-            repeat: true
-            running: true
-            onTriggered: flowHarness.poll()
-        }
-        function findIn(item, name) {
-            if (!item)
-                return null
-            if (item.objectName === name)
-                return item
-            for (var i = 0; i < item.children.length; ++i) {
-                var found = findIn(item.children[i], name)
-                if (found)
-                    return found
-            }
-            return null
-        }
-        function find(name) {
-            return findIn(rootWindow.contentItem, name) || findIn(flowHarness.Overlay.overlay, name)
-        }
-        function shown(item) {
-            for (var p = item; p; p = p.parent) {
-                if (!p.visible)
-                    return false
-            }
-            return true
-        }
-        function poll() {
-            var request = new XMLHttpRequest()
-            request.open("GET", "file://@COMMANDS@", false)
-            request.send(null)
-            var lines = request.responseText.split("\n")
-            while (done < lines.length && lines[done].length > 0) {
-                var answer = run(lines[done].split(" "))
-                done += 1
-                console.log("HARNESS " + done + " " + answer)
             }
         }
         function run(words) {

@@ -16,9 +16,55 @@
 
 namespace Kernova::Test {
 
+// What every harness item holds, put where its text says @BASICS@ (just
+// after its `id: harness`): the timer that reads the commands, the loop that
+// answers them in the log through the item's own `run(words)`, and finding
+// an item by its objectName in the window or its popups.
+inline constexpr const char* kHarnessBasics = R"QML(        property int done: 0
+        Timer {
+            interval: 100
+            repeat: true
+            running: true
+            onTriggered: harness.poll()
+        }
+        function findIn(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = findIn(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function find(name) {
+            return findIn(rootWindow.contentItem, name) || findIn(harness.Overlay.overlay, name)
+        }
+        function shown(item) {
+            for (var p = item; p; p = p.parent) {
+                if (!p.visible)
+                    return false
+            }
+            return true
+        }
+        function poll() {
+            var request = new XMLHttpRequest()
+            request.open("GET", "file://@COMMANDS@", false)
+            request.send(null)
+            var lines = request.responseText.split("\n")
+            while (done < lines.length && lines[done].length > 0) {
+                var answer = run(lines[done].split(" "))
+                done += 1
+                console.log("HARNESS " + done + " " + answer)
+            }
+        }
+)QML";
+
 // The source views copied beside the program, with `harnessQml` (which
-// reads the file @COMMANDS@ names) added to the main window before its last
-// closing brace.
+// holds @BASICS@ and reads the file @COMMANDS@ names) added to the main
+// window before its last closing brace.
 inline bool copyViews(const std::filesystem::path& to, const std::filesystem::path& commands, const char* harnessQml)
 {
     const std::filesystem::path from = KERNOVA_VIEWS_SOURCE;
@@ -33,6 +79,9 @@ inline bool copyViews(const std::filesystem::path& to, const std::filesystem::pa
     if (last == std::string::npos)
         return false;
     std::string harness = harnessQml;
+    const size_t basics = harness.find("@BASICS@\n");
+    if (basics != std::string::npos)
+        harness.replace(basics, 9, kHarnessBasics);
     harness = std::regex_replace(harness, std::regex("@COMMANDS@"), commands.string());
     doc.insert(last, harness);
     std::ofstream out(to / "AppWindow.qml", std::ios::trunc);

@@ -38,46 +38,10 @@ constexpr const char* kPresented = "Main application window presented to user sm
 // to @COMMANDS@, one a line, and logs "HARNESS <n> <answer>" for each.
 const char* const kHarness = R"QML(
     Item {
-        id: endHarness
-        property int done: 0
-        Timer {
-            interval: 100
-            repeat: true
-            running: true
-            onTriggered: endHarness.poll()
-        }
-        function findIn(item, name) {
-            if (!item)
-                return null
-            if (item.objectName === name)
-                return item
-            for (var i = 0; i < item.children.length; ++i) {
-                var found = findIn(item.children[i], name)
-                if (found)
-                    return found
-            }
-            return null
-        }
-        function shown(item) {
-            for (var p = item; p; p = p.parent) {
-                if (!p.visible)
-                    return false
-            }
-            return true
-        }
+        id: harness
+@BASICS@
         function grid() {
             return findIn(rootWindow.contentItem, "fontGrid")
-        }
-        function poll() {
-            var request = new XMLHttpRequest()
-            request.open("GET", "file://@COMMANDS@", false)
-            request.send(null)
-            var lines = request.responseText.split("\n")
-            while (done < lines.length && lines[done].length > 0) {
-                var answer = run(lines[done].split(" "))
-                done += 1
-                console.log("HARNESS " + done + " " + answer)
-            }
         }
         function cardOf(cell) {
             for (var i = 0; i < cell.children.length; ++i) {

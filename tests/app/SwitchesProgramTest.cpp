@@ -21,47 +21,8 @@ constexpr const char* kPresented = "Main application window presented to user sm
 // rootWindow and catalogModel.
 const char* const kHarness = R"QML(
     Item {
-        id: switchHarness
-        property int done: 0
-        Timer {
-            interval: 100
-            repeat: true
-            running: true
-            onTriggered: switchHarness.poll()
-        }
-        function findIn(item, name) {
-            if (!item)
-                return null
-            if (item.objectName === name)
-                return item
-            for (var i = 0; i < item.children.length; ++i) {
-                var found = findIn(item.children[i], name)
-                if (found)
-                    return found
-            }
-            return null
-        }
-        function find(name) {
-            return findIn(rootWindow.contentItem, name) || findIn(switchHarness.Overlay.overlay, name)
-        }
-        function shown(item) {
-            for (var p = item; p; p = p.parent) {
-                if (!p.visible)
-                    return false
-            }
-            return true
-        }
-        function poll() {
-            var request = new XMLHttpRequest()
-            request.open("GET", "file://@COMMANDS@", false)
-            request.send(null)
-            var lines = request.responseText.split("\n")
-            while (done < lines.length && lines[done].length > 0) {
-                var answer = run(lines[done].split(" "))
-                done += 1
-                console.log("HARNESS " + done + " " + answer)
-            }
-        }
+        id: harness
+@BASICS@
         function run(words) {
             var rest = words.slice(1).join(" ")
             switch (words[0]) {
