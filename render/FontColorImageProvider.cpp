@@ -18,9 +18,8 @@
 #include <QThread>
 
 #include <malloc.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 using namespace Kernova;
@@ -105,6 +104,9 @@ FontColorImageProvider::FontColorImageProvider(SpecimenCatalog* catalog, Specime
 {
     m_specimenCache.setMaxCost(m_specimenLimit);
     m_glyphCache.setMaxCost(kGlyphCacheBytes);
+    // Asked once: a line the log would drop costs a write to standard error
+    // on every settled burst of requests.
+    m_timingLines = Logger::getInstance().writes("DEBUG", "render");
     m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     m_pool.setObjectName(QStringLiteral("SpecimenLoaders"));
 
@@ -190,9 +192,11 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
         prepareLoaders();
     auto* response = new SpecimenResponse(id);
     m_outstanding.fetch_add(1);
-    // A picture already in memory is answered on the calling thread.
-    auto parsed = std::make_shared<std::optional<SpecimenQuery>>();
-    if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly, parsed.get()); !hit.isNull()) {
+    // A picture this address was answered with before, still in memory, is
+    // answered on the calling thread; anything else goes to the pool, which
+    // reads the address once.
+    if (QImage hit = resolvedHit(RequestKey{id, requestedSize.width(), requestedSize.height()}, MemoryOnly);
+        !hit.isNull()) {
         response->setImage(std::move(hit));
         noteAnswered(true);
         QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
@@ -202,10 +206,10 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
     // a cancel, so the task may use it to the end. finished() is posted to
     // the response's own thread: the reader connects to it only after this
     // call returns, and a signal sent before that would be lost.
-    m_pool.start([this, response, id, requestedSize, parsed] {
+    m_pool.start([this, response, id, requestedSize] {
         bool drawn = false;
         if (!m_stopping) {
-            QImage image = requestImage(id, nullptr, requestedSize, Full, parsed.get());
+            QImage image = requestImage(id, nullptr, requestedSize, Full);
             drawn = !image.isNull();
             response->setImage(std::move(image));
         }
@@ -221,9 +225,12 @@ void FontColorImageProvider::noteAnswered(bool drawn)
     // moment every request asked for so far has its answer (the views then
     // show all they asked for). Lines for the debug log only.
     const int answered = drawn ? m_answered.fetch_add(1) + 1 : m_answered.load();
+    const bool settled = m_outstanding.fetch_sub(1) == 1;
+    if (!m_timingLines)
+        return;
     if (drawn && answered == 1)
         logDebug("Specimen provider: first specimen answered");
-    if (m_outstanding.fetch_sub(1) == 1 && answered > 0)
+    if (settled && answered > 0)
         logDebug("Specimen provider: requests settled, " + std::to_string(answered) + " specimens answered");
 }
 
@@ -251,16 +258,6 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
 
 namespace {
 
-// The stamp of the file a path names, as specimenFileStamp reads it, from
-// one stat call.
-std::optional<FileStamp> quickFileStamp(const QString& path)
-{
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(faceKeyFile(path)).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileStamp{int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, int64_t(st.st_size)};
-}
-
 bool sameStamp(const FileStamp& a, const FileStamp& b) { return a.lastWriteTime == b.lastWriteTime && a.size == b.size; }
 
 bool sameStyles(const QVector<SpecimenStyleEntry>& a, const QVector<SpecimenStyleEntry>& b)
@@ -279,22 +276,30 @@ bool sameRow(const SpecimenFontRow& a, const SpecimenFontRow& b)
         && sameStyles(a.styles, b.styles);
 }
 
-QString requestKey(const QString& id, const QSize& requestedSize)
+qint64 monotonicMs()
 {
-    return id + QLatin1Char('|') + QString::number(requestedSize.width()) + QLatin1Char('x')
-         + QString::number(requestedSize.height());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
 
-QImage FontColorImageProvider::resolvedHit(const QString& request)
+QImage FontColorImageProvider::resolvedHit(const RequestKey& request, Reach reach)
 {
+    const qint64 now = monotonicMs();
     ResolvedRequest entry;
+    bool trusted = false;
     {
         QMutexLocker lock(&m_mutex);
         const auto it = m_resolved.constFind(request);
         if (it == m_resolved.cend())
             return {};
+        trusted = reach == MemoryOnly && now - it->checkedAtMs < kStampTrustMs;
+        if (trusted && it->row < 0) {
+            // Nothing to read outside: answered under this one lock.
+            const QImage* hit = (it->glyph ? m_glyphCache : m_specimenCache).object(it->key);
+            return hit ? *hit : QImage();
+        }
         entry = *it;
     }
     if (entry.row >= 0) {
@@ -303,16 +308,26 @@ QImage FontColorImageProvider::resolvedHit(const QString& request)
         if (found != entry.rowFound || (found && !sameRow(now, entry.rowSnapshot)))
             return {};
     }
-    const std::optional<FileStamp> stamp = quickFileStamp(entry.file);
-    if (!stamp || !sameStamp(*stamp, entry.stamp))
+    if (!trusted) {
+        const std::optional<FileStamp> stamp = specimenFileStamp(entry.file);
+        if (!stamp || !sameStamp(*stamp, entry.stamp))
+            return {};
+    }
+    QMutexLocker lock(&m_mutex);
+    const QImage* hit = (entry.glyph ? m_glyphCache : m_specimenCache).object(entry.key);
+    if (!hit)
         return {};
-    return cached(entry.glyph ? m_glyphCache : m_specimenCache, entry.key);
+    if (!trusted)
+        if (const auto it = m_resolved.find(request); it != m_resolved.end() && it->key == entry.key)
+            it->checkedAtMs = now;
+    return *hit;
 }
 
-void FontColorImageProvider::rememberResolved(const QString& request, const SpecimenQuery& query, const QString& key,
+void FontColorImageProvider::rememberResolved(const RequestKey& request, const SpecimenQuery& query, const QString& key,
                                               bool glyph, const QString& file, const FileStamp& stamp)
 {
     ResolvedRequest entry;
+    entry.checkedAtMs = monotonicMs();
     entry.key = key;
     entry.glyph = glyph;
     entry.file = file;
@@ -328,23 +343,18 @@ void FontColorImageProvider::rememberResolved(const QString& request, const Spec
     m_resolved.insert(request, std::move(entry));
 }
 
-QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach,
-                                            std::optional<SpecimenQuery>* parsed)
+QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach)
 {
     auto answer = [size](QImage image) {
         if (size && !image.isNull())
             *size = image.size();
         return image;
     };
-    const QString request = requestKey(id, requestedSize);
-    if (QImage hit = resolvedHit(request); !hit.isNull())
+    const RequestKey request{id, requestedSize.width(), requestedSize.height()};
+    if (QImage hit = resolvedHit(request, reach); !hit.isNull())
         return answer(hit);
 
-    std::optional<SpecimenQuery> own;
-    std::optional<SpecimenQuery>& read = parsed ? *parsed : own;
-    if (!read)
-        read = parseSpecimenQuery(id);
-    const SpecimenQuery& q = *read;
+    const SpecimenQuery q = parseSpecimenQuery(id);
     if (q.isGlyphSheet())
         return reach == Full ? glyphSheet(q, size) : QImage();
 
@@ -408,7 +418,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
         }
     }
 
-    QString local = findLocalSpecimenFile(font, q.path, googleFontsCacheFolder());
+    QString local = findLocalSpecimenFile(font, q.path, googleFontsCacheFolder);
     if (local.isEmpty())
         local = fetchRemoteSpecimenFile(font, q, text);
     const std::optional<FileStamp> stamp = specimenFileStamp(local);

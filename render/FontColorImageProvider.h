@@ -28,7 +28,6 @@
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
 
-#include <optional>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -84,35 +83,51 @@ private:
     QString fetchRemoteSpecimenFile(Kernova::SpecimenFontRecord& font, const Kernova::SpecimenQuery& query,
                                     const QString& text);
 
-    // How far a request may go: memory only (the GUI thread, and the quick
-    // look before a request goes to the pool), or files and rendering too.
+    // How far a request may go: memory only (the GUI thread), or files and
+    // rendering too.
     enum Reach { MemoryOnly, Full };
-    // `parsed`, when given, carries the address as read by an earlier call
-    // for the same id (read here when it holds none), so that a request
-    // that goes on to the pool is not read twice.
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach,
-                        std::optional<Kernova::SpecimenQuery>* parsed = nullptr);
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach);
     QImage glyphSheet(const Kernova::SpecimenQuery& query, QSize* size);
 
-    // What an earlier request resolved to, by its address and size, so that
-    // asking again costs one lookup and one stat: the picture's key in its
-    // memory cache, the file whose stamp the key holds, and the catalogue
-    // row the font was read from. A changed file or row, or a cleared
-    // cache, sends the request the whole way again. Local files only: a
-    // Google family's file may be replaced by its full download.
+    // An address and the size it was asked at: what a repeated request is
+    // found by, without reading the address again.
+    struct RequestKey {
+        QString id;
+        int width = 0;
+        int height = 0;
+        bool operator==(const RequestKey& other) const
+        {
+            return width == other.width && height == other.height && id == other.id;
+        }
+        friend size_t qHash(const RequestKey& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.id, key.width, key.height);
+        }
+    };
+
+    // What an earlier request resolved to, so that asking again costs one
+    // lookup: the picture's key in its memory cache, the file whose stamp
+    // the key holds, and the catalogue row the font was read from. A
+    // changed file or row, or a cleared cache, sends the request the whole
+    // way again. Local files only: a Google family's file may be replaced
+    // by its full download.
     struct ResolvedRequest {
         QString key;
         bool glyph = false;
         QString file;  // stamped by its own file (a collection face's key too)
         Kernova::FileStamp stamp;
+        qint64 checkedAtMs = 0;  // when the stamp was last found unchanged (monotonic clock)
         int row = -1;  // -1: the address names no catalogue row
         bool rowFound = false;
         Kernova::SpecimenFontRow rowSnapshot;
     };
-    QImage resolvedHit(const QString& request);
+    // A memory answer reads the file's stamp again once the last reading is
+    // older than this; a request on a loader thread always reads it.
+    static constexpr qint64 kStampTrustMs = 1000;
+    QImage resolvedHit(const RequestKey& request, Reach reach);
     // `stamp`: the file's stamp the key was made with, read before the row.
-    void rememberResolved(const QString& request, const Kernova::SpecimenQuery& query, const QString& key, bool glyph,
-                          const QString& file, const Kernova::FileStamp& stamp);
+    void rememberResolved(const RequestKey& request, const Kernova::SpecimenQuery& query, const QString& key,
+                          bool glyph, const QString& file, const Kernova::FileStamp& stamp);
     QImage cached(QCache<QString, QImage>& cache, const QString& key);
     void insertLocked(QCache<QString, QImage>& cache, const QString& key, const QImage& image);
     void trimWorkingSetLocked();
@@ -130,12 +145,13 @@ private:
     // Shared with the waiters, so the owner may drop its entry while they
     // are still waking up.
     QHash<QString, std::shared_ptr<QWaitCondition>> m_inFlight;
-    QHash<QString, ResolvedRequest> m_resolved;
+    QHash<RequestKey, ResolvedRequest> m_resolved;
     static constexpr int kMaxResolvedRequests = 20000;
     qint64 m_specimenLimit = 64LL * 1024 * 1024;
     int m_waiting = 0;
     std::atomic<int> m_outstanding{0};  // responses made and not yet answered
     std::atomic<int> m_answered{0};     // pictures answered so far
+    bool m_timingLines = false;         // the debug log takes the start-up timing lines
 
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_loaderState{0};  // 0 not prepared, 1 preparing, 2 prepared

@@ -325,8 +325,20 @@ std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& quer
     return std::nullopt;
 }
 
-QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPath, const QString& D)
+QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPath, const QString& cacheFolder)
 {
+    return findLocalSpecimenFile(font, requestPath, [&cacheFolder] { return cacheFolder; });
+}
+
+QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPath,
+                              const std::function<QString()>& cacheFolder)
+{
+    std::optional<QString> folder;
+    auto cache = [&]() -> const QString& {
+        if (!folder)
+            folder = cacheFolder();
+        return *folder;
+    };
     QString L = font.localPath;
     auto take = [&](const QString& c) {
         L = c;
@@ -343,7 +355,8 @@ QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPa
     // Only a download in the cache folder can be a broken one: an installed
     // font outside it is the font, however small (many Noto fonts of one
     // historic script are a few kilobytes).
-    if (!L.isEmpty() && font.isGoogle && isInsideFolder(L, D)) {
+    if (!L.isEmpty() && font.isGoogle && isInsideFolder(L, cache())) {
+        const QString& D = cache();
         if (!acceptCachedFontFile(L, D)) {
             L.clear();
             found = false;
@@ -356,6 +369,7 @@ QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPa
     L.clear();
     if (font.family.isEmpty())
         return {};
+    const QString& D = cache();
 
     const QString S = font.style.isEmpty() ? QStringLiteral("Regular") : font.style;
     const bool wantItalic = namesItalic(font.style);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Kernova {
@@ -52,8 +53,11 @@ FontFileHead readFontFileHead(const QString& path);
 std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& query, const SpecimenCatalog* catalog);
 
 // The local file of a font (refreshing its colour flag, size and time), or
-// an empty string. Never downloads.
+// an empty string. Never downloads. The Google Fonts cache folder is asked
+// for only when a Google family's file or a missing one needs it.
 QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPath, const QString& cacheFolder);
+QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPath,
+                              const std::function<QString()>& cacheFolder);
 
 // Pre-rendered pictures of Google Fonts families.
 QString prerenderedSpecimenKey(const QString& family, int height, const QColor& colour);

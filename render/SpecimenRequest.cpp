@@ -6,10 +6,11 @@
 #include "render/SpecimenDatabase.h"
 #include "fontfile/WeightNames.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <sys/stat.h>
 
 namespace Kernova {
 
@@ -253,11 +254,12 @@ QString specimenCompositePath(const QString& localPath, const QString& axisStrin
 
 std::optional<FileStamp> specimenFileStamp(const QString& path)
 {
-    // A collection's face ("<file>#N") is stamped by its file.
-    const QFileInfo info(faceKeyFile(path));
-    if (path.isEmpty() || !info.isFile())
+    // A collection's face ("<file>#N") is stamped by its file. One stat call,
+    // read as QFileInfo reads it (the target of a link, milliseconds).
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(faceKeyFile(path)).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return FileStamp{info.lastModified().toMSecsSinceEpoch(), info.size()};
+    return FileStamp{int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, int64_t(st.st_size)};
 }
 
 std::string specimenCacheKey(const QString& compositePath, const FileStamp& stamp, const QString& text, int height)

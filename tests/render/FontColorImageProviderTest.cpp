@@ -1,10 +1,12 @@
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
 #include "tests/render/ProviderTestSupport.h"
+#include "tests/support/TestLimits.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageResponse>
+#include <QSignalSpy>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,17 @@ protected:
     QImage request(const QString& id, QSize requested = QSize(), QSize* size = nullptr)
     {
         return onWorker([&] { return provider->requestImage(id, size, requested); });
+    }
+
+    // As the engine asks: a response, waited for on this thread's loop.
+    QImage answer(const QString& id)
+    {
+        std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(id, QSize()));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        if (!finished.wait(Limits::kAnswerMs))
+            return {};
+        std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+        return texture ? texture->image() : QImage();
     }
 
     QString pathId(const QString& extra = QString())
@@ -378,4 +391,33 @@ TEST_F(ProviderTest, ARepeatedRequestFollowsItsRowAndItsFile)
             EXPECT_EQ(renderer.texts().constLast(), s.renderedText);
         }
     }
+}
+
+// The engine's repeated request is answered from memory without the address
+// being read again; a file changed on disk is still noticed there (within a
+// short time), and at once by a loader.
+TEST_F(ProviderTest, AnAnsweredAddressComesFromMemoryUntilItsFileChanges)
+{
+    const std::filesystem::path copy = folder / "answered.ttf";
+    std::filesystem::copy_file(dejaVu().toStdString(), copy);
+    const QString id = QStringLiteral("path?path=") + enc(QString::fromStdString(copy.string())) + QStringLiteral("&t=Again");
+    const QImage first = answer(id);
+    ASSERT_FALSE(first.isNull());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(answer(id), first);
+    EXPECT_EQ(renderer.calls(), 1);
+
+    auto change = [&] {
+        std::ofstream out(copy, std::ios::binary | std::ios::app);
+        out << "appended";
+    };
+    change();
+    EXPECT_FALSE(request(id).isNull());
+    EXPECT_EQ(renderer.calls(), 2) << "a loader reads the file's stamp on every request";
+    EXPECT_EQ(answer(id), first);
+    EXPECT_EQ(renderer.calls(), 2) << "the loader's new answer is the one remembered";
+
+    change();
+    EXPECT_TRUE(waitFor([&] { return !answer(id).isNull() && renderer.calls() == 3; }, Limits::kSettleMs))
+        << "the engine's requests alone notice the change";
 }
