@@ -216,10 +216,16 @@ std::string SpecimenDatabase::databasePath() const
 bool SpecimenDatabase::initialize()
 {
     bool opened = false;
+    std::string path;
     {
         std::lock_guard lock(m_writeMutex);
         m_path = computeDatabasePath();
+        path = m_path;
         opened = initWriteConnectionLocked();
+    }
+    {
+        std::lock_guard lock(m_readersMutex);
+        m_readPath = std::move(path);
     }
     if (opened) {
         std::lock_guard lock(m_listenersMutex);
@@ -281,17 +287,15 @@ bool SpecimenDatabase::initWriteConnectionLocked()
 
 std::shared_ptr<SpecimenDatabase::ReadConnection> SpecimenDatabase::readConnection()
 {
-    std::string path;
-    {
-        std::lock_guard lock(m_writeMutex);
-        path = m_path;
-    }
-    if (path.empty())
-        return nullptr;
+    // Under the readers lock alone: a reader never waits for a write (a
+    // batch, a removal or a VACUUM holds the write lock throughout).
     const auto thread = quintptr(QThread::currentThreadId());
     std::lock_guard lock(m_readersMutex);
     if (auto it = m_readers.find(thread); it != m_readers.end())
         return it->second;
+    const std::string& path = m_readPath;
+    if (path.empty())
+        return nullptr;
     // Connections still in use by their thread close when that use ends.
     if (m_readers.size() >= kMaxReaders)
         m_readers.clear();

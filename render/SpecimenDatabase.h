@@ -109,6 +109,7 @@ private:
 
     std::mutex m_readersMutex;
     std::map<quintptr, std::shared_ptr<ReadConnection>> m_readers;
+    std::string m_readPath;  // m_path as the readers open it, under the readers lock
 
     std::function<void(std::size_t)> m_onDeleteChunk;
 

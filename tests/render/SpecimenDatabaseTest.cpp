@@ -1,10 +1,14 @@
 #include "render/SpecimenDatabase.h"
 #include "tests/render/ProviderTestSupport.h"
+#include "tests/support/Gate.h"
+#include "tests/support/TestLimits.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <future>
 
 using namespace Kernova::Test;
 
@@ -249,6 +253,37 @@ TEST_F(SpecimenDatabaseTest, ManyReaderThreadsEachGetAWorkingConnection)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(ok, 40);
+}
+
+// A write holds the write lock throughout (a batch, a removal, a VACUUM):
+// readers, a thread with its connection and one opening its first, read on.
+TEST_F(SpecimenDatabaseTest, ReadersDoNotWaitForAWriteUnderWay)
+{
+    QImage image(2, 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::green);
+    ASSERT_TRUE(db->putSpecimen("k", "/f.ttf", 1, 1, "t", 2, image));
+    std::promise<void> writing;
+    Gate held;
+    db->setDeleteChunkObserver([&](std::size_t) {
+        writing.set_value();
+        held.pass();
+    });
+    std::thread writer([&] { EXPECT_TRUE(db->removeForFile({"/other.ttf"})); });
+    writing.get_future().wait();
+
+    auto readOnce = [&] {
+        QImage out;
+        return db->getSpecimen("k", out) && out.pixelColor(0, 0) == QColor(Qt::green);
+    };
+    std::packaged_task<bool()> opened([&] { return readOnce() && readOnce(); });
+    auto answer = opened.get_future();
+    std::thread reader(std::move(opened));
+    const bool inTime = answer.wait_for(std::chrono::milliseconds(Limits::kSettleMs)) == std::future_status::ready;
+    held.open();
+    reader.join();
+    writer.join();
+    ASSERT_TRUE(inTime) << "the read waited for the write";
+    EXPECT_TRUE(answer.get());
 }
 
 }  // namespace
