@@ -2,7 +2,9 @@
 // loader pool) and prints each figure next to its anchor and the ratio:
 //
 //   memory-cache hit      vs  a bare locked QCache lookup and image copy
-//   specimens.db hit      vs  SQLite alone reading the same row
+//   specimens.db hit      vs  SQLite alone reading the same row and inflating
+//                             it (with its parts: the request on a thread of
+//                             its own, and the two hand-offs alone)
 //   cold render           vs  renderSpecimenImage called directly
 //   N distinct at once    vs  (N × one cold render) / cores
 //
@@ -23,6 +25,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -144,6 +147,36 @@ void timeMemoryHits(const QString& font, SpecimenDatabase& db)
     report("  of which the lookup itself", median(core), "locked QCache lookup + copy", median(bare));
 }
 
+// A request's two hand-offs alone: an empty task on a pool like the
+// provider's, whose answer is posted back to this thread's loop.
+double bareHandOff()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    pool.setExpiryTimeout(-1);
+    {
+        // As many threads as the provider's loaders, all started.
+        QSemaphore started;
+        QSemaphore go;
+        const int threads = pool.maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool.start([&] { started.release(); go.acquire(); });
+        started.acquire(threads);
+        go.release(threads);
+        pool.waitForDone(-1);
+    }
+    QObject target;
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i) {
+        QEventLoop loop;
+        const auto t = Clock::now();
+        pool.start([&] { QMetaObject::invokeMethod(&target, [&] { loop.quit(); }, Qt::QueuedConnection); });
+        loop.exec();
+        times.push_back(microsSince(t));
+    }
+    return median(times);
+}
+
 // specimens.db hit: a fresh provider per round, as after a restart.
 void timeStoredHits(const QString& font, SpecimenDatabase& db)
 {
@@ -214,6 +247,17 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
         fetch(provider, id);
         hits.push_back(microsSince(t));
     }
+    // The same hit without the loader pool: the request on a thread of its
+    // own, which then keeps its read connection.
+    std::vector<double> direct;
+    offMain([&] {
+        for (int i = 0; i < 50; ++i) {
+            provider.clearAllCaches();
+            const auto t = Clock::now();
+            provider.requestImage(id, nullptr, QSize());
+            direct.push_back(microsSince(t));
+        }
+    });
     // Anchor: SQLite alone reading the stored row, then the same
     // inflating of its image the hit does.
     std::vector<double> anchor;
@@ -241,6 +285,8 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
     }
     sqlite3_close(raw);
     report("specimens.db hit (median)", median(hits), "SQLite row read + inflating", median(anchor));
+    report("  of which the request itself", median(direct), "SQLite row read + inflating", median(anchor));
+    report("  hand-offs alone", bareHandOff(), "SQLite row read + inflating", median(anchor));
     report("  first after restart", median(firsts), "SQLite row read alone", median(sqlite));
     report("  opening a thread's reader", median(openReader), "SQLite row read alone", median(sqlite));
     report("  its first read", median(firstRead), "SQLite row read alone", median(sqlite));
