@@ -1,7 +1,7 @@
 // The first start of the real program on an empty profile, on a display.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_first_start [--runs N] [--program PATH] [--keep] [--opengl]
-//                                                             [--user-fonts N]
+//                                                             [--user-fonts N] [--program-only]
 //
 // Each run starts the program in a private home (every XDG folder its own,
 // no catalogue) and reads the times of its log lines, from the launch:
@@ -21,7 +21,8 @@
 // same folders, and GNOME Font Manager's first start in a private home of
 // its own when it is installed (the time of its last write to that home
 // once it has gone quiet). Each figure is printed with the minimum and
-// median over the runs, and the ratios against the anchors.
+// median over the runs, and the ratios against the anchors. --program-only
+// leaves the anchors out: only the program's own starts.
 #include "ProgramRun.h"
 #include "platform/AsciiText.h"
 #include "platform/SystemFontDirectories.h"
@@ -44,6 +45,8 @@ struct FirstStart {
     bool softwareRenderer = false;
     long long fonts = 0;
     long long residentBytes = 0;
+    std::string missing;  // why the start gave no figures; empty when it did
+    bool neverShown = false;  // the program ended before it showed anything
 };
 
 double since(const std::optional<LogLine>& line, double launch)
@@ -55,6 +58,35 @@ long long numberAfter(const std::string& text, const std::string& marker)
 {
     const auto at = text.find(marker);
     return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + marker.size());
+}
+
+// The last `count` lines of a text file, each indented.
+std::string lastLines(const fs::path& file, std::size_t count)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::move(line));
+    std::string text;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        text += "    " + lines[i] + "\n";
+    return text.empty() ? "    (nothing)\n" : text;
+}
+
+// What a start that gave no figures was still waiting for when it ended or
+// ran out of time, and the log's last line.
+std::string whyNoFigures(const std::vector<LogLine>& lines, bool ended, double waitedMs)
+{
+    std::string why = ended ? "the program ended after " : "no figures within ";
+    why += std::to_string(long(waitedMs)) + " ms; missing:";
+    for (const char* wanted : {"System fonts scan completed.", "System fonts scanned:", " card specimens on screen."})
+        if (!firstLine(lines, wanted))
+            why += std::string(" \"") + wanted + "\"";
+    if (firstLine(lines, "System fonts scan completed.") && firstLine(lines, "System fonts scanned:")
+        && firstLine(lines, " card specimens on screen."))
+        why += " a quiet second after the most pictures";
+    why += "\n  last log line: " + (lines.empty() ? std::string("(none)") : lines.back().text);
+    return why;
 }
 
 // `count` hard links of the installed font files in the profile's
@@ -114,9 +146,10 @@ FirstStart runProgram(const std::string& program, bool keep, bool opengl, int ru
     const double launch = child.startedAtEpochMs();
 
     FirstStart result;
+    std::vector<LogLine> lines;
     while (epochMs() - launch < kLimitMs && child.running()) {
         sleepMs(50);
-        const std::vector<LogLine> lines = readLog(log);
+        lines = readLog(log);
         const auto written = firstLine(lines, "System fonts scan completed.");
         const auto shown = firstLine(lines, "System fonts scanned:");
         const auto first = firstLine(lines, " card specimens on screen.");
@@ -153,6 +186,14 @@ FirstStart runProgram(const std::string& program, bool keep, bool opengl, int ru
         result.fonts = numberAfter(written->text, "Valid fonts: ");
         result.softwareRenderer = firstLine(lines, "drawn by Qt Quick's software renderer").has_value();
         break;
+    }
+    if (result.visibleSpecimens < 0) {
+        const bool ended = !child.running();
+        lines = readLog(log);
+        result.neverShown = ended && !firstLine(lines, "Standalone Splash Screen presented");
+        result.missing = whyNoFigures(lines, ended, epochMs() - launch);
+        if (!keep)
+            result.missing += "\n  the program's own output:\n" + lastLines(profile.root() / "output.txt", 16);
     }
     result.residentBytes = residentBytes(child.pid());
     if (keep) {
@@ -247,6 +288,7 @@ int main(int argc, char** argv)
     bool keep = false;
     bool opengl = false;
     int userFonts = 0;
+    bool programOnly = false;
     std::string program = defaultProgram(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -260,8 +302,11 @@ int main(int argc, char** argv)
             opengl = true;
         else if (arg == "--user-fonts" && i + 1 < argc)
             userFonts = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--program-only")
+            programOnly = true;
         else {
-            std::cerr << "usage: bench_first_start [--runs N] [--program PATH] [--keep] [--opengl] [--user-fonts N]\n";
+            std::cerr << "usage: bench_first_start [--runs N] [--program PATH] [--keep] [--opengl] [--user-fonts N] "
+                         "[--program-only]\n";
             return 2;
         }
     }
@@ -284,7 +329,14 @@ int main(int argc, char** argv)
     int drops = 0;
     bool software = false;
     for (int run = 0; run < runs; ++run) {
-        const FirstStart s = runProgram(program, keep, opengl, run, folders, userFonts);
+        FirstStart s = runProgram(program, keep, opengl, run, folders, userFonts);
+        if (s.neverShown) {
+            // It never reached the display (once seen: no Qt platform plugin
+            // could be initialised): no first screen to time, so the start
+            // is said and made once more.
+            std::printf("run %d, not counted: %s\n", run + 1, s.missing.c_str());
+            s = runProgram(program, keep, opengl, run, folders, userFonts);
+        }
         software = software || s.softwareRenderer;
         splash.push_back(s.splash);
         window.push_back(s.window);
@@ -295,11 +347,13 @@ int main(int argc, char** argv)
         resident.push_back(s.residentBytes / 1048576.0);
         fonts = std::max(fonts, s.fonts);
         specimens = std::max(specimens, s.specimensAtVisible);
-        fcCache.push_back(fcCacheFirst(folders, userFonts));
-        const Anchor fm = fontManagerFirst(folders, userFonts);
+        fcCache.push_back(programOnly ? -1 : fcCacheFirst(folders, userFonts));
+        const Anchor fm = programOnly ? Anchor{} : fontManagerFirst(folders, userFonts);
         fontManager.push_back(fm.ms);
         fmResident.push_back(fm.residentBytes / 1048576.0);
         drops += s.drops;
+        if (!s.missing.empty())
+            std::printf("run %d: %s\n", run + 1, s.missing.c_str());
         std::printf("run %d: first specimen %.0f ms, visible %.0f ms (%d pictures), %d drops, catalogue %.0f ms; "
                     "fc-cache %.0f ms; font-manager %.0f ms\n",
                     run + 1, s.firstSpecimen, s.visibleSpecimens, s.specimensAtVisible, s.drops,
@@ -319,13 +373,16 @@ int main(int argc, char** argv)
                 runs);
     row("catalogue written (discovery's last write)", written);
     row("catalogue shown (reload asked)", shown);
-    row("anchor: fc-cache -f, private cache, same folders", fcCache, "(includes its own 2 s sleep)");
+    if (!programOnly)
+        row("anchor: fc-cache -f, private cache, same folders", fcCache, "(includes its own 2 s sleep)");
     const double ours = median(written);
     const double fc = median(fcCache);
     if (ours > 0 && fc > 0)
         std::printf("ratio fc-cache / catalogue written (median): %.2f (less its 2 s sleep: %.2f)\n", fc / ours,
                     (fc - 2000) / ours);
-    if (minimum(fontManager) < 0) {
+    if (programOnly) {
+        std::printf("anchors: left out (--program-only)\n");
+    } else if (minimum(fontManager) < 0) {
         std::printf("anchor: GNOME Font Manager: not installed, skipped\n");
     } else {
         row("anchor: GNOME Font Manager first-start cache", fontManager);
