@@ -29,6 +29,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+
+#include <xcb/xcb.h>
 
 using namespace KernovaBench;
 
@@ -312,6 +315,12 @@ int main(int argc, char** argv)
     }
     if (!canStartProgram("bench_first_start", program))
         return 2;
+    // A display whose last client leaves starts over (Xvfb does), and a
+    // program connecting while it does fails to start: the program's own
+    // check of the display is such a client for a moment. Connected to it
+    // for the whole run, the bench keeps it from starting over.
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> display(xcb_connect(nullptr, nullptr),
+                                                                                 xcb_disconnect);
 
     std::vector<std::string> folders;
     for (const auto& f : Kernova::Platform::systemFontDirectories())
@@ -331,9 +340,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         FirstStart s = runProgram(program, keep, opengl, run, folders, userFonts);
         if (s.neverShown) {
-            // It never reached the display (once seen: no Qt platform plugin
-            // could be initialised): no first screen to time, so the start
-            // is said and made once more.
+            // It never reached the display: no first screen to time, so the
+            // start is said and made once more.
             std::printf("run %d, not counted: %s\n", run + 1, s.missing.c_str());
             s = runProgram(program, keep, opengl, run, folders, userFonts);
         }
