@@ -54,6 +54,7 @@
 #include "app/CompareCatalogLink.h"
 #include "app/PrintCatalogLink.h"
 #include "app/SettingsFolderLink.h"
+#include "app/WindowSystemCheck.h"
 #include "print/FontCompareController.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
@@ -90,7 +91,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -169,27 +169,6 @@ void showNoticeDetached(int argc, char** argv, const QString& text)
         box.exec();
     }
     ::_exit(0);
-}
-
-// Whether the application object will find a window system: a platform
-// without one (offscreen and the like) asked for, a Wayland socket named, or
-// an X server that accepts a connection on DISPLAY.
-bool windowSystemReachable(const QStringList& args)
-{
-    if (args.contains(QStringLiteral("-platform")))
-        return true;  // Qt's own switch: Qt reads and reports it
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed();
-    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) && !platform.startsWith(QLatin1String("wayland")))
-        return true;
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !platform.startsWith(QLatin1String("xcb")))
-        return true;
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reached = connection && xcb_connection_has_error(connection) == 0;
-    if (connection)
-        xcb_disconnect(connection);
-    return reached;
 }
 
 // An update cut short (the updater killed, a full disk) is finished or rolled
@@ -739,7 +718,7 @@ void takeApart(Program& p)
     p.app.reset();
 }
 
-int runInteractive(int argc, char** argv, const QStringList& args)
+int runInteractive(int argc, char** argv, const QStringList& args, Kernova::HeldDisplay& checkedDisplay)
 {
     // 1. Crash reports and Qt message routing before anything else.
     CrashReporter::install();
@@ -755,6 +734,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     Program p;
     makeApplication(p, argc, argv, instanceGuard);
+    checkedDisplay.release();  // the application object has its own connection now
     startProcessServices(p);
     readModes(p, args);
     makeControllers(p);
@@ -802,10 +782,11 @@ int main(int argc, char** argv)
     }
     // Without a window system Qt would abort in the application object and
     // leave a crash report; say so and stop before anything is written.
-    if (!windowSystemReachable(args)) {
+    Kernova::HeldDisplay checkedDisplay;
+    if (!Kernova::windowSystemReachable(args, checkedDisplay)) {
         std::fprintf(stderr, "kernova: no display to open the window on (set DISPLAY or WAYLAND_DISPLAY); "
                              "see kernova --help\n");
         return 1;
     }
-    return runInteractive(argc, argv, args);
+    return runInteractive(argc, argv, args, checkedDisplay);
 }

@@ -4,6 +4,7 @@ kernova_add_test(test_app
           ${CMAKE_CURRENT_LIST_DIR}/MainWindowChromeTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SplashScreenTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ThemeChoiceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsFilesTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ForwardedStartNoteTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SpecimenRulesForViewsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/WindowSystemCheckTest.cpp
   LIBS kernova_app kernova_qml)
 # The command-line help is checked on the program itself.
 kernova_test_uses_program(test_app KERNOVA_PROGRAM kernova)

@@ -13,7 +13,7 @@
 
 namespace Kernova::Test {
 
-PrivateDisplay::PrivateDisplay()
+PrivateDisplay::PrivateDisplay(bool startsOverWhenEmpty)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -29,8 +29,12 @@ PrivateDisplay::PrivateDisplay()
         const std::string fd = std::to_string(fds[1]);
         // -noreset: the server stays as it is when its last client leaves,
         // instead of starting over while the test's next client connects.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                 "-noreset", static_cast<char*>(nullptr));
+        if (startsOverWhenEmpty)
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+        else
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);

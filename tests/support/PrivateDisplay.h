@@ -9,8 +9,10 @@ namespace Kernova::Test {
 class PrivateDisplay {
 public:
     // Starts Xvfb on a free display and points DISPLAY at it; does nothing
-    // (and leaves DISPLAY as it is) when Xvfb cannot be started.
-    PrivateDisplay();
+    // (and leaves DISPLAY as it is) when Xvfb cannot be started. With
+    // `startsOverWhenEmpty` the server starts over whenever its last client
+    // leaves, as Xvfb does by default (xvfb-run's servers do).
+    explicit PrivateDisplay(bool startsOverWhenEmpty = false);
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
