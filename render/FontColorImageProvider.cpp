@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -303,9 +304,9 @@ QImage FontColorImageProvider::resolvedHit(const RequestKey& request, Reach reac
         entry = *it;
     }
     if (entry.row >= 0) {
-        SpecimenFontRow now;
-        const bool found = m_catalog && m_catalog->specimenRowSnapshot(entry.row, now);
-        if (found != entry.rowFound || (found && !sameRow(now, entry.rowSnapshot)))
+        SpecimenFontRow current;
+        const bool found = m_catalog && m_catalog->specimenRowSnapshot(entry.row, current);
+        if (found != entry.rowFound || (found && !sameRow(current, entry.rowSnapshot)))
             return {};
     }
     if (!trusted) {
