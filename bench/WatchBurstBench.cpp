@@ -8,10 +8,13 @@
 // thread). A 5 ms timer on the GUI thread records how late each of its ticks
 // comes. N (default 20,000) hard links of the source folder's fonts (default
 // /usr/share/fonts) are made from another thread into the watched folder;
-// the run ends when every file is in the catalogue and the model has been
-// quiet for a second. Reported: the time to catalogue them all, the longest
-// and 99th-percentile tick lateness during the burst, and as the anchor the
-// same timer's lateness over an idle stretch just before, in the same run.
+// the run ends when every file is in the catalogue, the model has applied
+// every batch the watcher reported and it has been quiet for a second.
+// Reported: the time to catalogue them all, the longest and 99th-percentile
+// tick lateness during the burst, and as the anchor the same timer's
+// lateness over an idle stretch just before, in the same run. Then every
+// file is renamed, timed until the catalogue lists exactly the new names and
+// until the model has applied those batches too.
 #include "bench/StopSignals.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
@@ -114,6 +117,17 @@ bool runUntil(Done done, qint64 limitMs)
     return true;
 }
 
+// The watcher's batches handed to the model with the new or changed files
+// they name, and the batches the model has finished applying (each ends
+// with the model's folder-sync notice).
+struct Batches {
+    std::atomic<int> delivered{0};
+    std::atomic<std::size_t> filesAdded{0};
+    int applied = 0;
+    // Every file of `files` reported, and every batch reported applied.
+    bool applies(std::size_t files) const { return filesAdded.load() >= files && applied >= delivered.load(); }
+};
+
 bool isSameOrInsideFolder(const std::string& file, const fs::path& folder)
 {
     const std::string f = folder.string() + "/";
@@ -148,8 +162,8 @@ struct BurstResult {
 // N links made from another thread into the watched folder: timed until
 // every file is in the catalogue and the model has been quiet for a second.
 BurstResult timeLinkBurst(Kernova::FontDatabase& db, FontCatalogModel& model, LatenessProbe& probe,
-                          const fs::path& watched, const std::vector<fs::path>& fonts, std::size_t files,
-                          const IdleLateness& idle)
+                          const Batches& batches, const fs::path& watched, const std::vector<fs::path>& fonts,
+                          std::size_t files, const IdleLateness& idle)
 {
     probe.restart();
     QElapsedTimer clock;
@@ -193,7 +207,7 @@ BurstResult timeLinkBurst(Kernova::FontDatabase& db, FontCatalogModel& model, La
             if (!linkerDone)
                 return false;
             const int rows = model.rowCount();
-            if (rows != lastRows) {
+            if (rows != lastRows || !batches.applies(made.load())) {
                 lastRows = rows;
                 quiet.restart();
             }
@@ -233,11 +247,13 @@ std::size_t countRenamed(Kernova::FontDatabase& db, const fs::path& watched, std
 
 // Then every file is renamed, as a sync client renaming a library does:
 // timed until the catalogue lists exactly the new names, against the burst
-// of new files before. False when they did not settle in time.
-bool timeRenames(Kernova::FontDatabase& db, LatenessProbe& probe, const fs::path& watched,
+// of new files before, and until the model has applied every batch. False
+// when they did not settle in time.
+bool timeRenames(Kernova::FontDatabase& db, LatenessProbe& probe, const Batches& batches, const fs::path& watched,
                  const std::vector<fs::path>& fonts, std::size_t files, const BurstResult& burst,
                  const IdleLateness& idle)
 {
+    const std::size_t addedBefore = batches.filesAdded.load();
     std::set<std::string> before;
     for (const std::string& p : db.getAllFontPaths())
         before.insert(Kernova::faceKeyPath(p));
@@ -268,6 +284,9 @@ bool timeRenames(Kernova::FontDatabase& db, LatenessProbe& probe, const fs::path
     });
     const bool settled = runUntil([&] { return matched.load(); }, 600000);
     const double renameMs = static_cast<double>(renameClock.elapsed());
+    // Each new name is reported once, after it is stored.
+    const bool applied = settled && runUntil([&] { return batches.applies(addedBefore + renamed.load()); }, 600000);
+    const double appliedMs = static_cast<double>(renameClock.elapsed());
     checking = false;
     checker.join();
     renamer.join();
@@ -277,8 +296,11 @@ bool timeRenames(Kernova::FontDatabase& db, LatenessProbe& probe, const fs::path
                 renamedListed, oldLeft);
     report(settled ? "renames settled (from the first rename)" : "renames NOT settled before the limit", renameMs,
            "ms", burst.totalMs);
+    report(applied ? "renames applied by the model" : "renames NOT applied by the model before the limit", appliedMs,
+           "ms");
     report("GUI thread during renames: longest lateness", probe.worst(), "ms", idle.worst);
-    return settled;
+    report("GUI thread during renames: 99th percentile", probe.percentile(0.99), "ms", idle.p99);
+    return settled && applied;
 }
 
 // The model, its database, a real watcher and discovery as in the program,
@@ -301,10 +323,14 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     folderServices.watcher = &watcher;
     folderServices.discovery = discovery;
     model.setFolderServices(folderServices);
-    watcher.setChangeCallback([m = &model](const std::vector<std::string>& added,
-                                           const std::vector<std::string>& removed) {
+    Batches batches;
+    watcher.setChangeCallback([m = &model, &batches](const std::vector<std::string>& added,
+                                                     const std::vector<std::string>& removed) {
+        batches.filesAdded += added.size();
+        ++batches.delivered;
         m->queueIncrementalChanges(added, removed);
     });
+    QObject::connect(&model, &FontCatalogModel::folderSyncToast, [&batches] { ++batches.applied; });
 
     const fs::path watched = work / "watched";
     fs::create_directories(watched);
@@ -319,10 +345,11 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     const IdleLateness idle{probe.worst(), probe.percentile(0.99)};
 
     int rc = 0;
-    const BurstResult burst = timeLinkBurst(db, model, probe, watched, fonts, files, idle);
+    batches.applied = 0;  // the notices of the folder's own scan
+    const BurstResult burst = timeLinkBurst(db, model, probe, batches, watched, fonts, files, idle);
     if (!burst.all)
         rc = 1;
-    const bool settled = timeRenames(db, probe, watched, fonts, files, burst, idle);
+    const bool settled = timeRenames(db, probe, batches, watched, fonts, files, burst, idle);
     double load[1] = {0};
     ::getloadavg(load, 1);
     std::printf("load average %.2f\n", load[0]);

@@ -660,6 +660,9 @@ private:
     void reportScanFailure(bool systemOnly, const std::string& error);
     // GUI-thread halves of a watcher batch.
     void removeRowsForPaths(const QStringList& removed);
+    void removeRowsForKeys(const QSet<QString>& keys, qsizetype removedCount);
+    void applyIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
+                                 const QSet<QString>& removedKeys, bool emitToast);
     void mergeIngestedRows(const QList<FontItem>& built, const QSet<QString>& shownPaths);
     void afterIncrementalChange(qsizetype added, qsizetype removed, bool emitToast, const QString& firstName);
     void resyncRowCachesLocked(HeldRows& lists);

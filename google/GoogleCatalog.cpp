@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QUrl>
 
 #include <memory>
 #include <mutex>
@@ -45,27 +44,29 @@ FamilySet& familySet()
     return s;
 }
 
-GoogleCatalogContext makeContext()
+GoogleCatalogContext makeContext(const CacheLister& listCache)
 {
     const GoogleEndpoints endpoints = GoogleEndpoints::current();
     GoogleCatalogContext ctx;
     ctx.rawPrefix = endpoints.rawPrefix().toStdString();
     ctx.cdnPrefix = endpoints.cdnPrefix().toStdString();
-    ctx.rebase = [endpoints](const std::string& url) {
-        return endpoints.rebase(QString::fromStdString(url)).toStdString();
-    };
-    ctx.isAllowedUrl = [allowed = AllowedAddresses(endpoints)](const std::string& url) {
-        return allowed.allows(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
-    };
+    // On the built-in hosts every address stays as it is written.
+    if (!(endpoints == GoogleEndpoints::defaults()))
+        ctx.rebase = [endpoints](const std::string& url) {
+            return endpoints.rebase(QString::fromStdString(url)).toStdString();
+        };
+    ctx.isAllowedUrl = [allowed = AllowedAddresses(endpoints)](const std::string& url) { return allowed.allows(url); };
     {
         QMutexLocker lock(&detectorMutex());
         ctx.detectScript = detector();
     }
     // The cache folder is listed once per load: a catalogue asks for a
     // local copy of every family and style, nearly always finding none.
-    ctx.localCopy = [listing = std::make_shared<const CacheListing>(CacheListing::read(cacheDirectory()))](
+    ctx.localCopy = [listing = std::make_shared<const CacheListing>(listCache(cacheDirectory()))](
                         const std::string& url, const std::string& alt, const std::string& family,
                         const std::string& style) -> std::string {
+        if (listing->isEmpty())
+            return {};
         const QString path = resolveLocalFontFileIn(*listing, QString::fromStdString(url), QString::fromStdString(alt),
                                                     QString::fromStdString(family), QString::fromStdString(style));
         return !path.isEmpty() && listing->sizeOf(path) >= kUsableCopyBytes ? path.toStdString() : std::string();
@@ -106,7 +107,9 @@ bool readWholeDocument(const QString& path, QByteArray& out)
     return true;
 }
 
-GoogleCatalogLoad loadGoogleCatalog()
+GoogleCatalogLoad loadGoogleCatalog() { return loadGoogleCatalog(&CacheListing::read); }
+
+GoogleCatalogLoad loadGoogleCatalog(const CacheLister& listCache)
 {
     GoogleCatalogLoad load;
     QByteArray bytes;
@@ -118,7 +121,7 @@ GoogleCatalogLoad loadGoogleCatalog()
     if (readWholeDocument(QString::fromLatin1(kBuiltInVariableFonts), variableBytes))
         variable = parseVariableFamilies(std::string_view(variableBytes.constData(), std::size_t(variableBytes.size())));
     CatalogReadResult read =
-        readGoogleCatalog(std::string_view(bytes.constData(), std::size_t(bytes.size())), variable, makeContext());
+        readGoogleCatalog(std::string_view(bytes.constData(), std::size_t(bytes.size())), variable, makeContext(listCache));
     load.parsed = read.parsed;
     load.rows = std::move(read.rows);
     return load;

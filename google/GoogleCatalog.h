@@ -1,6 +1,7 @@
 #pragma once
 
 #include "google/GoogleCatalogDocument.h"
+#include "google/GoogleFontCache.h"
 
 #include <QSet>
 #include <QString>
@@ -33,8 +34,12 @@ struct GoogleCatalogLoad {
 };
 
 // Reads the catalogue document in effect and builds its rows (plain data the
-// catalogue turns into its own rows). Blocking; reads files only.
+// catalogue turns into its own rows). Blocking; reads files only. The cache
+// folder is listed once, by `listCache` (CacheListing::read by default), and
+// every family and style looks for its local copy in that listing.
+using CacheLister = std::function<CacheListing(const QString& folder)>;
 GoogleCatalogLoad loadGoogleCatalog();
+GoogleCatalogLoad loadGoogleCatalog(const CacheLister& listCache);
 
 // The family-name script detector of the catalogue's filters; until one is
 // set, families with an empty script are Latin.

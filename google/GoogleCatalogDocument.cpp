@@ -90,7 +90,12 @@ bool startsWith(std::string_view text, std::string_view part) { return text.subs
 
 bool containsNoCase(std::string_view text, std::string_view part)
 {
-    return contains(Text::lowerAscii(text), Text::lowerAscii(part));
+    if (part.size() > text.size())
+        return false;
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (Text::equalsIgnoringAsciiCase(text.substr(at, part.size()), part))
+            return true;
+    return false;
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to)
@@ -117,6 +122,35 @@ std::string stringKey(const json& object, const char* key, std::string fallback 
     if (!it->is_string())
         throw MalformedEntry();
     return it->get<std::string>();
+}
+
+// stringKey for a document read once: the string moves out of it.
+std::string takeString(json& object, const char* key, std::string fallback = {})
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return fallback;
+    if (!it->is_string())
+        throw MalformedEntry();
+    return std::move(it->get_ref<std::string&>());
+}
+
+// A string key taken only when it is a string.
+std::optional<std::string> takeOptionalString(json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return std::move(it->get_ref<std::string&>());
+}
+
+// A string key read only when it is a string, as text inside the document.
+std::string_view stringView(const json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return {};
+    return it->get_ref<const std::string&>();
 }
 
 // A string key read only when it is a string.
@@ -218,17 +252,17 @@ public:
         return url;
     }
 
-    std::optional<GoogleFamilyEntry> build(const json& object, int nextId) const
+    std::optional<GoogleFamilyEntry> build(json& object, int nextId) const
     {
         if (!object.is_object())
             throw MalformedEntry();
         GoogleFamilyEntry row;
-        row.family = trimmed(stringKey(object, "family"));
+        row.family = trimmed(takeString(object, "family"));
         if (row.family.empty())
             return std::nullopt;
         row.fontId = nextId;
         const std::string n = Text::lowerAscii(row.family);
-        const std::string rawCategory = stringKey(object, "category", "Sans Serif");
+        const std::string rawCategory = takeString(object, "category", "Sans Serif");
         const std::string c = Text::lowerAscii(rawCategory);
         row.category = rawCategory;
 
@@ -242,22 +276,22 @@ public:
             const auto v = count->get<long long>();
             row.styleCount = int(std::clamp<long long>(v, -1000000, 1000000));
         }
-        if (auto v = optionalString(object, "version"))
-            row.version = *v;
-        if (auto v = optionalString(object, "lastModified"))
-            row.lastModified = *v;
-        if (auto p = optionalString(object, "primaryScript")) {
+        if (auto v = takeOptionalString(object, "version"))
+            row.version = std::move(*v);
+        if (auto v = takeOptionalString(object, "lastModified"))
+            row.lastModified = std::move(*v);
+        if (auto p = takeOptionalString(object, "primaryScript")) {
             if (!p->empty()) {
-                row.primaryScript = *p;
+                row.primaryScript = std::move(*p);
             } else {
                 const std::string detected = m_ctx.detectScript ? m_ctx.detectScript(row.family) : std::string();
                 row.primaryScript = detected.empty() ? "latin" : detected;
             }
         }
         if (const auto subsets = object.find("subsets"); subsets != object.end() && subsets->is_array())
-            for (const json& s : *subsets)
+            for (json& s : *subsets)
                 if (s.is_string())
-                    row.scripts.push_back(s.get<std::string>());
+                    row.scripts.push_back(std::move(s.get_ref<std::string&>()));
 
         // Glyph count: only a whole number in the document counts.
         if (const auto g = object.find("glyphCount"); g != object.end() && g->is_number_integer())
@@ -266,14 +300,14 @@ public:
             row.glyphCount = glyphEstimate(n, c, row.scripts);
 
         // Sample texts.
-        const std::string sample = optionalString(object, "sampleText").value_or("");
+        const std::string_view sample = stringView(object, "sampleText");
         if (contains(n, "material")
             && (row.primaryScript == "symbol" || rawCategory == "Monospace" || rawCategory == "Icon"))
             row.nativeSampleText = iconSampleText();
         else if (contains(n, "znamenny") || row.primaryScript == "znamenny")
             row.nativeSampleText = znamennySampleText();
         else
-            row.nativeSampleText = !sample.empty() ? sample : sampleTextForScript(row.primaryScript);
+            row.nativeSampleText = !sample.empty() ? std::string(sample) : sampleTextForScript(row.primaryScript);
         if (n == "linefont" || n == "wavefont" || row.primaryScript == "symbol" || contains(n, "material")) {
             row.previewText = row.nativeSampleText;
         } else if (row.primaryScript != "latin" && row.primaryScript != "latin_ext" && row.primaryScript != "cyrillic"
@@ -282,15 +316,15 @@ public:
         }
 
         // Variable.
-        const std::string downloadUrl = address(stringKey(object, "downloadUrl"));
-        const std::string upstreamUrl = address(stringKey(object, "upstreamUrl"));
+        const std::string downloadUrl = address(takeString(object, "downloadUrl"));
+        const std::string upstreamUrl = address(takeString(object, "upstreamUrl"));
         const VariableFamily* variableEntry = m_variable.find(n);
         bool variableByUrl = hasAxisBrackets(downloadUrl) || hasAxisBrackets(upstreamUrl);
         if (hasVariantArray)
             for (const json& v : *variants)
                 if (v.is_object())
-                    variableByUrl = variableByUrl || hasAxisBrackets(optionalString(v, "upstreamUrl").value_or(""))
-                                 || hasAxisBrackets(optionalString(v, "url").value_or(""));
+                    variableByUrl = variableByUrl || hasAxisBrackets(stringView(v, "upstreamUrl"))
+                                 || hasAxisBrackets(stringView(v, "url"));
         row.isVariable = variableEntry || variableByUrl;
         std::string variableUrl;
         if (row.isVariable) {
@@ -331,14 +365,15 @@ public:
 
         // Styles.
         if (hasVariantArray) {
-            for (const json& v : *variants) {
+            row.styles.reserve(variants->size());
+            for (json& v : *variants) {
                 if (!v.is_object())
                     throw MalformedEntry();
                 GoogleStyleEntry style;
-                style.styleName = stringKey(v, "name", "Regular");
-                const std::string url = address(stringKey(v, "url"));
-                std::string upstream = address(stringKey(v, "upstreamUrl"));
-                std::string fallback = address(stringKey(v, "fallbackUrl"));
+                style.styleName = takeString(v, "name", "Regular");
+                const std::string url = address(takeString(v, "url"));
+                std::string upstream = address(takeString(v, "upstreamUrl"));
+                std::string fallback = address(takeString(v, "fallbackUrl"));
                 if (upstream.empty())
                     upstream = url;
                 if (fallback.empty())
@@ -363,10 +398,10 @@ public:
         }
 
         // Representative style.
+        const GoogleStyleEntry* chosen = nullptr;
         if (!row.styles.empty()) {
-            const GoogleStyleEntry* chosen = nullptr;
             for (const auto& s : row.styles)
-                if (Text::lowerAscii(s.styleName) == "regular") {
+                if (Text::equalsIgnoringAsciiCase(s.styleName, "regular")) {
                     chosen = &s;
                     break;
                 }
@@ -384,17 +419,20 @@ public:
             row.remoteUrl = chosen->remoteUrl;
         }
         if (m_ctx.localCopy) {
-            row.localPath = m_ctx.localCopy(row.filePath, row.remoteUrl, row.family, row.subfamily);
-            if (!row.localPath.empty()) {
-                row.isDownloaded = true;
-                row.filePath = row.localPath;
-            }
             for (auto& s : row.styles) {
                 s.localPath = m_ctx.localCopy(s.filePath, s.remoteUrl, row.family, s.styleName);
                 if (!s.localPath.empty()) {
                     s.isDownloaded = true;
                     s.filePath = s.localPath;
                 }
+            }
+            // The row is its representative style, so that style's copy is
+            // the row's.
+            row.localPath = chosen ? chosen->localPath
+                                   : m_ctx.localCopy(row.filePath, row.remoteUrl, row.family, row.subfamily);
+            if (!row.localPath.empty()) {
+                row.isDownloaded = true;
+                row.filePath = row.localPath;
             }
         }
         return row;
@@ -461,15 +499,22 @@ CatalogReadResult readGoogleCatalog(std::string_view text, const VariableFamilie
                                     const GoogleCatalogContext& context)
 {
     CatalogReadResult result;
-    const auto doc = parseDocument(text);
+    // The rows take their strings out of the document, which is dropped
+    // once they are built.
+    auto doc = parseDocument(text);
     if (!doc)
         return result;
     result.parsed = true;
     const RowBuilder builder(variable, context);
     int nextId = 1;
     try {
-        for (const json* element : families(*doc)) {
-            auto row = builder.build(*element, nextId);
+        if (!doc->is_array() && !doc->is_object()) {
+            result.complete = true;
+            return result;
+        }
+        result.rows.reserve(doc->size());
+        for (json& element : *doc) {
+            auto row = builder.build(element, nextId);
             if (!row)
                 continue;
             ++nextId;

@@ -116,8 +116,19 @@ bool GoogleEndpoints::isStaticFile(const QUrl& url) const { return AllowedAddres
 AllowedAddresses::AllowedAddresses(const GoogleEndpoints& endpoints)
 {
     const auto texts = bases(endpoints);
-    for (std::size_t i = 0; i < texts.size(); ++i)
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         m_bases[i] = QUrl(*texts[i], QUrl::StrictMode);
+        const QUrl& base = m_bases[i];
+        // Only a base without user, query or fragment has a text every
+        // address below it starts with.
+        if (!base.isValid() || base.host().isEmpty() || !base.userInfo().isEmpty() || base.hasQuery()
+            || base.hasFragment())
+            continue;
+        QString text = base.toString(QUrl::FullyEncoded);
+        if (base.path(QUrl::FullyEncoded) == QLatin1String("/"))
+            text.chop(1);  // every path lies below the root
+        m_baseTexts[i] = text.toStdString() + '/';
+    }
 }
 
 bool AllowedAddresses::allows(const QUrl& url) const
@@ -128,6 +139,17 @@ bool AllowedAddresses::allows(const QUrl& url) const
         if (inside(url, base))
             return true;
     return false;
+}
+
+bool AllowedAddresses::allows(std::string_view url) const
+{
+    // The authority ends at the first "/" after "//", so an address that
+    // starts with a base's text lies on that base's host and port, with no
+    // user, and its path starts with the base's path and a "/".
+    for (const std::string& text : m_baseTexts)
+        if (!text.empty() && url.substr(0, text.size()) == text)
+            return true;
+    return allows(QUrl(QString::fromUtf8(url.data(), qsizetype(url.size())), QUrl::TolerantMode));
 }
 
 bool AllowedAddresses::allowsStatic(const QUrl& url) const { return url.isValid() && inside(url, m_bases[4]); }

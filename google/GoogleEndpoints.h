@@ -3,6 +3,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <string>
+#include <string_view>
+
 namespace Kernova::Google {
 
 // Where every Google Fonts address of the program points: five base URLs
@@ -15,6 +18,8 @@ struct GoogleEndpoints {
     QString cdnBase = QStringLiteral("https://cdn.jsdelivr.net");
     QString cssBase = QStringLiteral("https://fonts.googleapis.com");
     QString staticBase = QStringLiteral("https://fonts.gstatic.com");
+
+    bool operator==(const GoogleEndpoints&) const = default;
 
     // The built-in values.
     static GoogleEndpoints defaults();
@@ -56,10 +61,16 @@ class AllowedAddresses {
 public:
     explicit AllowedAddresses(const GoogleEndpoints& endpoints);
     bool allows(const QUrl& url) const;
+    // The same test of an address's UTF-8 text, read tolerantly. Text that
+    // begins with a base as it is written out ("https://host/path/") needs
+    // no parsing: its scheme, host, port and path prefix are those of the
+    // base.
+    bool allows(std::string_view url) const;
     bool allowsStatic(const QUrl& url) const;
 
 private:
-    QUrl m_bases[5];  // metadata, raw, CDN, CSS, static
+    QUrl m_bases[5];              // metadata, raw, CDN, CSS, static
+    std::string m_baseTexts[5];   // each base written out with a final "/", empty when it has no plain form
 };
 
 }  // namespace Kernova::Google

@@ -50,6 +50,19 @@ bool isRemoteAddress(const QString& url)
 
 namespace {
 
+// What hashFileName() makes: 32 lower-case hex digits and ".ttf".
+bool isHashFileName(const QString& name)
+{
+    if (name.size() != 36 || !name.endsWith(QLatin1String(".ttf")))
+        return false;
+    for (qsizetype i = 0; i < 32; ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
 bool isInsideFolder(const QString& folder, const QString& path)
 {
     if (path.isEmpty())
@@ -60,13 +73,16 @@ bool isInsideFolder(const QString& folder, const QString& path)
 }
 
 // The lookup rule of a cached copy, over any way of asking whether a path is
-// a regular file in the cache.
+// a regular file in the cache. `hashNames` false says the folder holds no
+// copy known by its address, so none is looked for.
 template <typename IsFile>
-QString cachedCopyIn(const QString& dir, const QString& url, const IsFile& isFile)
+QString cachedCopyIn(const QString& dir, const QString& url, const IsFile& isFile, bool hashNames = true)
 {
     if (url.isEmpty())
         return {};
     if (isRemoteAddress(url)) {
+        if (!hashNames)
+            return {};
         const QString candidate = dir + QLatin1Char('/') + hashFileName(url);
         return isFile(candidate) ? candidate : QString();
     }
@@ -77,7 +93,7 @@ QString cachedCopyIn(const QString& dir, const QString& url, const IsFile& isFil
 
 template <typename IsFile>
 QString resolveLocalCopy(const QString& cacheDir, const QString& url, const QString& alternateUrl,
-                         const QString& family, const QString& style, const IsFile& isFile)
+                         const QString& family, const QString& style, const IsFile& isFile, bool hashNames = true)
 {
     if (url.isEmpty() && alternateUrl.isEmpty())
         return {};
@@ -93,12 +109,12 @@ QString resolveLocalCopy(const QString& cacheDir, const QString& url, const QStr
                 return plain;
         }
     }
-    const QString primary = cachedCopyIn(cacheDir, url, isFile);
+    const QString primary = cachedCopyIn(cacheDir, url, isFile, hashNames);
     if (!primary.isEmpty())
         return primary;
     if (alternateUrl.isEmpty() || alternateUrl == url)
         return {};
-    return cachedCopyIn(cacheDir, alternateUrl, isFile);
+    return cachedCopyIn(cacheDir, alternateUrl, isFile, hashNames);
 }
 
 bool isRegularFile(const QString& path) { return QFileInfo(path).isFile(); }
@@ -139,8 +155,10 @@ CacheListing CacheListing::read(const QString& cacheDir)
     const QDir dir(cacheDir);
     // What a lookup by path would find: a regular file, or a link to one.
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (info.isFile())
+        if (info.isFile()) {
             listing.m_sizes.insert(info.fileName(), info.size());
+            listing.m_hashNames = listing.m_hashNames || isHashFileName(info.fileName());
+        }
     return listing;
 }
 
@@ -157,8 +175,12 @@ qint64 CacheListing::sizeOf(const QString& path) const
 QString resolveLocalFontFileIn(const CacheListing& listing, const QString& url, const QString& alternateUrl,
                                const QString& family, const QString& style)
 {
-    return resolveLocalCopy(listing.folder(), url, alternateUrl, family, style,
-                            [&listing](const QString& path) { return listing.sizeOf(path) >= 0; });
+    // An empty folder holds no copy (the first run's case): no names to build.
+    if (listing.isEmpty())
+        return {};
+    return resolveLocalCopy(
+        listing.folder(), url, alternateUrl, family, style,
+        [&listing](const QString& path) { return listing.sizeOf(path) >= 0; }, listing.holdsHashNames());
 }
 
 }  // namespace Kernova::Google

@@ -58,9 +58,14 @@ public:
     // none. Paths outside the folder itself are asked of the file system.
     qint64 sizeOf(const QString& path) const;
 
+    bool isEmpty() const { return m_sizes.isEmpty(); }
+    // Whether some file is named like a copy known by its address.
+    bool holdsHashNames() const { return m_hashNames; }
+
 private:
     QString m_folder;
     QHash<QString, qint64> m_sizes;  // file name -> size
+    bool m_hashNames = false;        // some name is a hashFileName()
 };
 
 // resolveLocalFontFileIn over a listing: the same rule, no file system call

@@ -84,6 +84,25 @@ bool dropStyles(FontItem& row, const QSet<QString>& keys)
     return true;
 }
 
+// The row keys the removal of `removed` takes away: each path's and, for a
+// collection, those of its other faces. Plain work on strings, for any thread.
+QSet<QString> removedRowKeys(const QStringList& removed)
+{
+    QSet<QString> keys;
+    keys.reserve(removed.size());
+    for (const QString& p : removed) {
+        keys.insert(FontCatalogModel::normalizePathKey(p));
+        // A collection's other faces go with its file.
+        const std::string file = p.toStdString();
+        if (Kernova::hasCollectionExtension(file))
+            for (uint32_t face = 1; face < Kernova::kMaxCollectionFaces; ++face)
+                keys.insert(
+                    FontCatalogModel::normalizePathKey(QString::fromStdString(Kernova::makeFaceKey(file, face))));
+    }
+    keys.remove(QString());
+    return keys;
+}
+
 // Applies `keys` to a list of family rows: styles go, and rows that lost
 // their last style go too (stub rows, which hold no styles yet, stay).
 void dropFromFamilyRows(QList<FontItem>& rows, const QSet<QString>& keys)
@@ -113,23 +132,40 @@ void FontCatalogModel::resyncRowCachesLocked(HeldRows& lists)
         lists.cachedSystemRows.clear();
 }
 
-// Hands a batch of the directory watcher's changes to the GUI thread's
-// handleIncrementalChanges; safe from any thread.
+// Hands a batch of the directory watcher's changes to the GUI thread, as
+// handleIncrementalChanges; safe from any thread. The keys of the removed
+// rows are worked out on the calling thread and released on a worker: for a
+// burst of thousands of removals, making and freeing them is most of the
+// work.
 void FontCatalogModel::queueIncrementalChanges(const std::vector<std::string>& addedOrModified,
                                                const std::vector<std::string>& removed)
 {
     QStringList added;
     QStringList gone;
+    added.reserve(qsizetype(addedOrModified.size()));
+    gone.reserve(qsizetype(removed.size()));
     for (const std::string& path : addedOrModified)
         added << QString::fromStdString(path);
     for (const std::string& path : removed)
         gone << QString::fromStdString(path);
-    QMetaObject::invokeMethod(this, "handleIncrementalChanges", Qt::QueuedConnection, Q_ARG(QStringList, added),
-                              Q_ARG(QStringList, gone));
+    QSet<QString> keys = removedRowKeys(gone);
+    QMetaObject::invokeMethod(
+        this,
+        [this, added = std::move(added), gone = std::move(gone), keys = std::move(keys)]() mutable {
+            applyIncrementalChanges(added, gone, keys, true);
+            services.runTask([keys = std::move(keys)] {});
+        },
+        Qt::QueuedConnection);
 }
 
 void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
                                                 bool emitToast)
+{
+    applyIncrementalChanges(addedOrModified, removed, removedRowKeys(removed), emitToast);
+}
+
+void FontCatalogModel::applyIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
+                                               const QSet<QString>& removedKeys, bool emitToast)
 {
     if (addedOrModified.isEmpty() && removed.isEmpty())
         return;
@@ -142,7 +178,8 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
 
     if (!removed.isEmpty()) {
         FontActivator* eng = &engine();
-        services.runTask([self, db, eng, paths = utf8List(removed)] {
+        services.runTask([self, db, eng, removed] {
+            const std::vector<std::string> paths = utf8List(removed);
             const int deactivated = Kernova::deactivateRemovedFiles(*eng, paths);
             if (!db->removePaths(paths))
                 logWarn("Removed fonts stay in the library until the next scan.");
@@ -154,7 +191,7 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
             });
             db->prepareSearchIndex();  // the next keystroke finds the names read
         });
-        removeRowsForPaths(removed);
+        removeRowsForKeys(removedKeys, removed.size());
     }
 
     if (addedOrModified.isEmpty()) {
@@ -186,9 +223,9 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
     const qsizetype removedCount = removed.size();
     const QString firstName = fileNameOf(addedOrModified.first());
     const CatalogServices s = services;
-    services.runTask([self, s, paths = utf8List(addedOrModified), mayInsert, where, search, previewText,
-                      hasCustomPreviewText, classificationFilter, filter, firstFamilyId, addedCount, removedCount,
-                      firstName, emitToast] {
+    services.runTask([self, s, addedOrModified, mayInsert, where, search, previewText, hasCustomPreviewText,
+                      classificationFilter, filter, firstFamilyId, addedCount, removedCount, firstName, emitToast] {
+        const std::vector<std::string> paths = utf8List(addedOrModified);
         // The watcher stores what it parsed before it reports it, so the
         // records come from the catalogue in one read.
         const std::vector<Kernova::DbFontRecord> records = s.database->getFontsByPaths(paths);
@@ -218,17 +255,13 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
 
 void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
 {
-    QSet<QString> keys;
-    for (const QString& p : removed) {
-        keys.insert(normalizePathKey(p));
-        // A collection's other faces go with its file.
-        if (Kernova::hasCollectionExtension(p.toStdString()))
-            for (uint32_t face = 1; face < Kernova::kMaxCollectionFaces; ++face)
-                keys.insert(normalizePathKey(QString::fromStdString(Kernova::makeFaceKey(p.toStdString(), face))));
-    }
-    keys.remove(QString());
+    removeRowsForKeys(removedRowKeys(removed), removed.size());
+}
 
-    if (removed.size() > kInPlaceRemovalLimit) {
+// `keys` from removedRowKeys() over `removedCount` paths.
+void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype removedCount)
+{
+    if (removedCount > kInPlaceRemovalLimit) {
         resetShownRows([&] {
             {
                 auto lists = rowStore.write();

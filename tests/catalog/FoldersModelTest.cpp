@@ -1,14 +1,17 @@
 // The catalogue's watched folders: adding and removing folders, rescans, the
 // folder tree and view, and the batches of changes the watcher reports.
 #include "catalog/folders/FolderPaths.h"
+#include "fontfile/FaceKey.h"
 #include "tests/catalog/FoldersTestSupport.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QReadLocker>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -401,6 +404,73 @@ TEST_F(Folders, RemovedFilesLeaveTheRowsInPlaceOrInOneReset)
         EXPECT_EQ(model->rowCount(), 30 - c.removed);
         EXPECT_EQ(FontCatalogModelTestAccess::allRows(*model).size(), 30 - c.removed);
         EXPECT_EQ(toasts->last().at(0).toString(), QStringLiteral("Removed %1 fonts from Folders TROVE").arg(c.removed));
+        tasks.runAll();
+    }
+}
+
+// A watcher batch reaches the model from the watcher's thread, which works
+// out the removed rows' keys itself; the rows that go must be those a call on
+// the GUI thread removes: a path written with a trailing slash, a
+// collection's other faces, and a burst large enough for one reset.
+TEST_F(Folders, AWatcherBatchRemovesTheRowsADirectCallRemoves)
+{
+    const auto face = [](const char* file, uint32_t index) {
+        return QString::fromStdString(Kernova::makeFaceKey(file, index));
+    };
+    QList<QPair<QString, QStringList>> families = {
+        {"Sans", {"/lib/Sans-Regular.ttf", "/lib/Sans-Bold.ttf"}},
+        {"Pair", {"/lib/pair.ttc", face("/lib/pair.ttc", 1), face("/lib/pair.ttc", 7)}},
+        {"Solo", {"/lib/Solo.otf"}},
+    };
+    QStringList many;
+    for (int i = 0; i < 24; ++i) {
+        const QString file = QStringLiteral("/lib/M%1.ttf").arg(i, 2, 10, QLatin1Char('0'));
+        families << qMakePair(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')), QStringList{file});
+        many << file;
+    }
+    struct Case {
+        const char* name;
+        QStringList removed;
+        QStringList shownAfter;  // family/styles of the rows other than M00-M23
+        int manyLeft;
+    };
+    const Case cases[] = {
+        {"a style, written with a trailing slash", {"/lib/Sans-Regular.ttf/"}, {"Sans/1", "Pair/3", "Solo/1"}, 24},
+        {"a collection with its other faces", {"/lib/pair.ttc"}, {"Sans/2", "Solo/1"}, 24},
+        {"a burst past the row-by-row limit", many + QStringList{"/lib/pair.ttc", "/lib/Sans-Bold.ttf"},
+         {"Sans/1", "Solo/1"}, 0},
+    };
+    const auto shown = [this] {
+        QStringList out;
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << read(*model, i, FontCatalogModel::FamilyRole).toString() + "/"
+                       + QString::number(read(*model, i, FontCatalogModel::StyleCountRole).toInt());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontCatalogModelTestAccess::setRows(*model, familyRows(families));
+        model->handleIncrementalChanges({}, c.removed, false);
+        const QStringList direct = shown();
+        QStringList others = direct.filter(QRegularExpression("^[^M]"));
+        others.sort();
+        QStringList expected = c.shownAfter;
+        expected.sort();
+        EXPECT_EQ(others, expected);
+        EXPECT_EQ(direct.size() - others.size(), c.manyLeft);
+        const qsizetype directHeld = FontCatalogModelTestAccess::allRows(*model).size();
+        tasks.runAll();
+
+        FontCatalogModelTestAccess::setRows(*model, familyRows(families));
+        const int toastsBefore = int(toasts->count());
+        std::vector<std::string> removed;
+        for (const QString& path : c.removed)
+            removed.push_back(path.toStdString());
+        std::thread watcherThread([&] { model->queueIncrementalChanges({}, removed); });
+        watcherThread.join();
+        ASSERT_TRUE(runUntil([&] { return toasts->count() > toastsBefore; }));
+        EXPECT_EQ(shown(), direct);
+        EXPECT_EQ(FontCatalogModelTestAccess::allRows(*model).size(), directHeld);
         tasks.runAll();
     }
 }

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using namespace Kernova;
 using namespace Kernova::Test;
 
@@ -257,6 +259,94 @@ TEST(GoogleCacheListing, FindsWhatTheFileSystemLookupFinds)
                   Google::resolveLocalFontFileIn(dir, c.url, c.alternate, c.family, c.style))
             << c.name;
 
+    // Once no copy is known by its address the listing looks for none, and
+    // must still agree with the file system.
+    std::filesystem::remove(cache / Google::hashFileName(alternate).toStdString());
+    const Google::CacheListing named = Google::CacheListing::read(dir);
+    EXPECT_FALSE(named.holdsHashNames());
+    EXPECT_TRUE(listing.holdsHashNames());
+    for (const Case& c : cases)
+        EXPECT_EQ(Google::resolveLocalFontFileIn(named, c.url, c.alternate, c.family, c.style),
+                  Google::resolveLocalFontFileIn(dir, c.url, c.alternate, c.family, c.style))
+            << c.name << " (named copies only)";
+
     const Google::CacheListing missing = Google::CacheListing::read(dir + "/absent");
     EXPECT_TRUE(Google::resolveLocalFontFileIn(missing, remote, alternate, "Named", "Bold").isEmpty());
+}
+
+// The built-in catalogue over a cache holding a few copies: the folder is
+// listed once for the whole load, each style finds its own copy, and a row
+// has the copy of the style it shows.
+TEST_F(CatalogTest, ALoadListsTheCacheOnceAndEachStyleFindsItsCopy)
+{
+    const auto first = Google::loadGoogleCatalog();
+    const auto rowOf = [](const Google::GoogleCatalogLoad& load, const std::string& family) {
+        const auto it = std::find_if(load.rows.begin(), load.rows.end(),
+                                     [&](const Google::GoogleFamilyEntry& row) { return row.family == family; });
+        return it == load.rows.end() ? nullptr : &*it;
+    };
+    const auto addressOf = [&](const std::string& family, const std::string& style) {
+        const Google::GoogleFamilyEntry* row = rowOf(first, family);
+        if (row)
+            for (const auto& s : row->styles)
+                if (s.styleName == style)
+                    return QString::fromStdString(s.filePath);
+        return QString();
+    };
+
+    struct Case {
+        const char* family;
+        QString file;  // written in the cache; empty: nothing
+        int bytes;
+        bool rowHasCopy;
+        std::vector<std::string> stylesWithCopy;
+    };
+    const QString byAddress = addressOf("Abhaya Libre", "Medium");
+    ASSERT_FALSE(byAddress.isEmpty());
+    const Case cases[] = {
+        {"ABeeZee", Google::namedFileName("ABeeZee", "Regular"), 8000, true, {"Regular"}},
+        {"Alegreya Sans", Google::namedFileName("Alegreya Sans", "Regular"), 8000, true, {"Regular"}},  // not its first style
+        {"Almendra", Google::namedFileName("Almendra", "Bold Italic"), 8000, false, {"Bold Italic"}},
+        {"Abhaya Libre", Google::hashFileName(byAddress), 9000, false, {"Medium"}},
+        {"Akatab", "Akatab.ttf", 8000, true, {"Regular"}},
+        {"Almarai", Google::namedFileName("Almarai", "Regular"), 7999, false, {}},
+        {"Alegreya SC", {}, 0, false, {}},
+    };
+    ASSERT_TRUE(Google::ensureCacheDirectory());
+    for (const Case& c : cases)
+        if (!c.file.isEmpty())
+            writeTextFile(cacheFile(c.file).toStdString(), std::string(std::size_t(c.bytes), 'x'));
+
+    int listings = 0;
+    QString listed;
+    const auto load = Google::loadGoogleCatalog([&](const QString& folder) {
+        ++listings;
+        listed = folder;
+        return Google::CacheListing::read(folder);
+    });
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(listed, Google::cacheDirectory());
+    EXPECT_EQ(load.rows.size(), first.rows.size());
+    for (const Case& c : cases) {
+        const Google::GoogleFamilyEntry* row = rowOf(load, c.family);
+        ASSERT_NE(row, nullptr) << c.family;
+        EXPECT_FALSE(row->isVariable) << c.family;
+        EXPECT_EQ(row->isDownloaded, c.rowHasCopy) << c.family;
+        if (c.rowHasCopy) {
+            EXPECT_EQ(QString::fromStdString(row->localPath), cacheFile(c.file)) << c.family;
+            EXPECT_EQ(row->filePath, row->localPath) << c.family;
+        }
+        std::vector<std::string> withCopy;
+        for (const auto& s : row->styles) {
+            if (s.isDownloaded) {
+                withCopy.push_back(s.styleName);
+                EXPECT_EQ(QString::fromStdString(s.localPath), cacheFile(c.file)) << c.family << " " << s.styleName;
+            }
+        }
+        EXPECT_EQ(withCopy, c.stylesWithCopy) << c.family;
+    }
+    std::size_t rowsWithCopy = 0;
+    for (const auto& row : load.rows)
+        rowsWithCopy += row.isDownloaded;
+    EXPECT_EQ(rowsWithCopy, 3u);
 }

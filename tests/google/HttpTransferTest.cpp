@@ -159,6 +159,10 @@ TEST(GoogleEndpoints, OnlyAddressesBelowAConfiguredBaseAreAllowed)
 {
     Google::GoogleEndpoints e;
     e.rawBase = "https://raw.example/raw";
+    Google::GoogleEndpoints odd = e;
+    odd.cdnBase = "https://user@cdn.example/cdn";
+    odd.metadataBase = "https://meta.example/m/";
+    odd.cssBase = "https://css.example/";
     struct Case {
         const char* url;
         bool allowed;
@@ -176,9 +180,30 @@ TEST(GoogleEndpoints, OnlyAddressesBelowAConfiguredBaseAreAllowed)
         {"https://fonts.gstatic.com/s/a.ttf", true},          // the default static host
         {"file:///raw/a.ttf", false},
         {"/home/user/a.ttf", false},
+        {"https://raw.example/raw", true},
+        {"https://raw.example/raw@evil.test/a.ttf", false},
+        {"https://raw.example/raw/../a.ttf", true},           // the path as written starts below the base
+        {"https://raw.example/raw/a.ttf?x=https://evil.test/", true},
+        {"https://user@cdn.example/cdn/a.ttf", false},        // a base's user is never an address's
+        {"https://cdn.example/cdn/a.ttf", true},
+        {"https://meta.example/m/a.ttf", false},              // below "/m/" means below "/m//"
+        {"https://meta.example/m//a.ttf", true},
+        {"https://css.example/css2?family=A", true},
+        {"https://css.example", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(e.isAllowed(QString::fromLatin1(c.url)), c.allowed) << c.url;
+    const Google::AllowedAddresses allowed(odd);
+    for (const Case& c : cases) {
+        EXPECT_EQ(odd.isAllowed(QString::fromLatin1(c.url)), c.allowed) << c.url;
+        EXPECT_EQ(allowed.allows(QUrl(QString::fromLatin1(c.url), QUrl::TolerantMode)), c.allowed) << c.url;
+        EXPECT_EQ(allowed.allows(std::string_view(c.url)), c.allowed) << c.url << " (as text)";
+    }
+    // Text only a tolerant reading accepts is tested the same way either way.
+    for (const char* url : {"https://raw.example/raw/a b.ttf", "https://raw.example/raw/%zz.ttf",
+                            "HTTPS://RAW.EXAMPLE/raw/a.ttf", "https://raw.example\\raw/a.ttf", "https://raw.example/raw/\xC3\xA9.ttf",
+                            "https://cdn.example:443/cdn/a.ttf", "https://raw.example:/raw/a.ttf", ""})
+        EXPECT_EQ(allowed.allows(std::string_view(url)),
+                  allowed.allows(QUrl(QString::fromUtf8(url), QUrl::TolerantMode)))
+            << url;
 
     // Built-in addresses move onto the configured hosts.
     EXPECT_EQ(e.rebase("https://raw.githubusercontent.com/google/fonts/main/ofl/a/A.ttf"),

@@ -20,13 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     ctx.rawPrefix = "raw.example/google/fonts/main/";
     ctx.cdnPrefix = "cdn.example/gh/google/fonts@main/";
     ctx.isAllowedUrl = [](const std::string& url) { return url.rfind("https://raw.example/", 0) == 0; };
-    ctx.localCopy = [](const std::string&, const std::string&, const std::string&, const std::string&) {
-        return std::string();
+    // Some styles have a local copy, so rows take theirs from the style they show.
+    ctx.localCopy = [](const std::string& url, const std::string&, const std::string& family,
+                       const std::string& style) {
+        return (family.size() + style.size()) % 3 == 0 && !url.empty() ? "/cache/" + style + ".ttf" : std::string();
     };
     const VariableFamilies variable = parseVariableFamilies(text);
     const CatalogReadResult rows = readGoogleCatalog(text, variable, ctx);
     for (const auto& row : rows.rows)
-        if (row.family.empty() || row.fontId < 1)
+        if (row.family.empty() || row.fontId < 1 || (row.isDownloaded && row.filePath != row.localPath))
             std::abort();
     (void)catalogFamilyNames(text);
     (void)catalogDownloadTasks(text);
