@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/ConnectorCatalogLink.h"
 #include "app/ConnectorConnectionService.h"
+#include "app/ControllerServices.h"
 #include "app/ForwardedStartNote.h"
 #include "app/ImageProviderAlias.h"
 #include "app/LiveReloadFilter.h"
@@ -228,6 +229,9 @@ struct Program {
     // The loopback server the design applications' plug-ins talk to; every
     // part that speaks to them is handed this one. It ends after them.
     std::unique_ptr<IPCServer> connectorServer;
+    // The glyph matcher's engine, for the matcher and the fingerprint worker
+    // (which the application object owns): it ends after both.
+    std::unique_ptr<Kernova::FontMatcherEngine> matcherEngine;
     std::unique_ptr<FontCatalogModel> model;
     std::unique_ptr<FontActivatorController> activator;
     std::unique_ptr<FontMatcherController> matcher;
@@ -387,11 +391,13 @@ void makeControllers(Program& p)
     p.activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
     logInfo("Main: FontActivatorController initialized.");
     logInfo("Main: Initializing FontMatcherController...");
-    p.matcher = std::make_unique<FontMatcherController>();
+    p.matcherEngine = std::make_unique<Kernova::FontMatcherEngine>(Kernova::FontDatabase::getInstance());
+    p.matcher = std::make_unique<FontMatcherController>(*p.matcherEngine, Kernova::FontDatabase::getInstance());
     linkMatcherToCatalog(*p.matcher, *p.model);
     logInfo("Main: FontMatcherController initialized.");
     logInfo("Main: Initializing FontDoctorController...");
-    p.doctor = std::make_unique<FontDoctorController>();
+    p.doctor = std::make_unique<FontDoctorController>(
+        Kernova::DoctorServices::platformDefaults(ControllerServices::doctorStores()));
     Kernova::linkDoctorToCatalogue(*p.doctor, CollectionStore::instance(), *p.model);
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
@@ -409,7 +415,7 @@ void makeControllers(Program& p)
     p.compareCatalog = std::make_unique<CompareCatalogLink>(p.model.get(), p.compare.get());
     logInfo("Main: FontCompareController initialized.");
     logInfo("Main: Initializing FontSettingsController...");
-    p.settings = std::make_unique<FontSettingsController>();
+    p.settings = std::make_unique<FontSettingsController>(ControllerServices::settings());
     logInfo("Main: FontSettingsController initialized.");
     logInfo("Main: Initializing SpecimenPrintController...");
     p.printCatalog = std::make_unique<PrintCatalogLink>(p.model.get());
@@ -428,7 +434,7 @@ void makeControllers(Program& p)
 void makeHostConnector(Program& p)
 {
     logInfo("Main: Initializing HostConnectorController...");
-    p.host = std::make_unique<HostConnectorController>(*p.connectorServer);
+    p.host = std::make_unique<HostConnectorController>(ControllerServices::host(), *p.connectorServer);
     p.host->initIPC();
     p.host->setCatalogModel(p.model.get());
     QObject::connect(p.host.get(), &HostConnectorController::fontAutoActivated, p.model.get(),
@@ -540,7 +546,7 @@ void startWorkers(Program& p)
     p.print->setPreviewProvider(p.previewProvider);
 
     // 22. Background workers.
-    auto* warmup = new Kernova::SpecimenWarmupWorker(p.app.get());
+    auto* warmup = new Kernova::SpecimenWarmupWorker(SpecimenDatabase::instance(), p.app.get());
     p.model->setWarmupWorker(warmup);
     p.model->setWarmupViewportHandler([m = p.model.get(), warmup](int firstRow, int lastRow,
                                                                   const QList<SpecimenWarmupRequest>& requests,
@@ -560,7 +566,7 @@ void startWorkers(Program& p)
     auto* classifier = new Kernova::FontClassificationWorker(Kernova::FontDatabase::getInstance(), p.app.get());
     p.model->setClassificationWorker(classifier);
     p.fingerprinter = new Kernova::FontFingerprintWorker(Kernova::FontDatabase::getInstance(),
-                                                         Kernova::FontMatcherEngine::instance(), p.app.get());
+                                                         *p.matcherEngine, p.app.get());
     Kernova::BackgroundJobQueue::instance()->initialize(warmup, classifier, p.fingerprinter,
                                                         Kernova::FontDatabase::getInstance(),
                                                         SpecimenDatabase::instance());

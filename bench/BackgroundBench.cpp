@@ -272,9 +272,10 @@ void stallCase(QCoreApplication& app, const fs::path& root)
                                     + std::to_string(i),
                                 "Stall " + std::to_string(i)));
     (void)database.putBatch(entries);
-    FontFingerprintWorker fingerprint(database, FontMatcherEngine::instance());
+    FontMatcherEngine engine(FontDatabase::getInstance());
+    FontFingerprintWorker fingerprint(database, engine);
     FontClassificationWorker classification(FontDatabase::getInstance());
-    SpecimenWarmupWorker warmup;
+    SpecimenWarmupWorker warmup(SpecimenDatabase::instance());
     BackgroundJobQueue* queue = BackgroundJobQueue::instance();
     queue->initialize(&warmup, &classification, &fingerprint, FontDatabase::getInstance(),
                       SpecimenDatabase::instance());

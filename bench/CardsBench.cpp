@@ -25,6 +25,7 @@
 // Needs a display (run it under xvfb-run).
 #include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
+#include "app/ControllerServices.h"
 #include "app/MainEngine.h"
 #include "app/Theme.h"
 #include "app/UiFonts.h"
@@ -36,6 +37,7 @@
 #include "db/FontDatabase.h"
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/engine/FontMatcherEngine.h"
 #include "platform/FreedMemory.h"
 #include "platform/InterfaceRenderer.h"
 #include "print/FontCompareController.h"
@@ -322,12 +324,15 @@ int cardCount(const QQuickItem* item)
 struct ProgramObjects {
     std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>();
     std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
-    std::unique_ptr<FontMatcherController> matcher = std::make_unique<FontMatcherController>();
-    std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>();
+    Kernova::FontMatcherEngine matcherEngine{ControllerServices::database()};
+    std::unique_ptr<FontMatcherController> matcher =
+        std::make_unique<FontMatcherController>(matcherEngine, ControllerServices::database());
+    std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>(
+        Kernova::DoctorServices::platformDefaults(ControllerServices::doctorStores()));
     std::unique_ptr<FontCompareController> compare = std::make_unique<FontCompareController>();
-    std::unique_ptr<FontSettingsController> settings = std::make_unique<FontSettingsController>();
+    std::unique_ptr<FontSettingsController> settings = std::make_unique<FontSettingsController>(ControllerServices::settings());
     std::unique_ptr<Kernova::SpecimenPrintController> print = std::make_unique<Kernova::SpecimenPrintController>();
-    std::unique_ptr<HostConnectorController> host = std::make_unique<HostConnectorController>();
+    std::unique_ptr<HostConnectorController> host = std::make_unique<HostConnectorController>(ControllerServices::host());
     QObject owner;
     std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
 

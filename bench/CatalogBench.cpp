@@ -315,7 +315,7 @@ int memoryChild(const std::string& dir, int together)
     std::vector<std::unique_ptr<Kernova::SpecimenWarmupWorker>> workers;  // outlive the models they serve
     std::vector<std::unique_ptr<FontCatalogModel>> models;
     const auto addModel = [&] {
-        workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>());
+        workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>(SpecimenDatabase::instance()));
         models.push_back(std::make_unique<FontCatalogModel>(services));
         models.back()->setWarmupWorker(workers.back().get());
         models.back()->loadFromDatabase();
@@ -429,7 +429,7 @@ void run(int count)
             workers.clear();
             QThreadPool::globalInstance()->waitForDone();
             for (int m = 0; m < together; ++m) {
-                workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>());
+                workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>(SpecimenDatabase::instance()));
                 models.push_back(std::make_unique<FontCatalogModel>(services));
                 models.back()->setWarmupWorker(workers.back().get());
                 t.restart();

@@ -23,8 +23,8 @@ bool isWebAddress(const QString& s)
 
 }  // namespace
 
-SpecimenWarmupWorker::SpecimenWarmupWorker(QObject* parent)
-    : SpecimenWarmupWorker(&SpecimenDatabase::instance(), renderSpecimen, parent)
+SpecimenWarmupWorker::SpecimenWarmupWorker(SpecimenDatabase& database, QObject* parent)
+    : SpecimenWarmupWorker(&database, renderSpecimen, parent)
 {
 }
 

@@ -39,7 +39,8 @@ struct SpecimenWarmupRequest {
 class SpecimenWarmupWorker : public QThread {
     Q_OBJECT
 public:
-    explicit SpecimenWarmupWorker(QObject* parent = nullptr);
+    // Renders with renderSpecimen into `database`, which outlives the worker.
+    explicit SpecimenWarmupWorker(SpecimenDatabase& database, QObject* parent = nullptr);
     SpecimenWarmupWorker(SpecimenDatabase* database, SpecimenRenderFunction render, QObject* parent = nullptr);
     ~SpecimenWarmupWorker() override;
 

@@ -1,5 +1,6 @@
 // Sidebar counts, seeded counts, start-up progress and the ingestion state.
 #include "tests/support/WaitFor.h"
+#include "render/SpecimenDatabase.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "catalog/activation/ActivationDecisions.h"
@@ -140,7 +141,7 @@ TEST_F(CatalogTest, StartupProgressSignalsOnlyChanges)
 TEST_F(CatalogTest, WarmUpReportsDriveTheCachingStage)
 {
     auto model = makeModel();
-    Kernova::SpecimenWarmupWorker worker;
+    Kernova::SpecimenWarmupWorker worker{SpecimenDatabase::instance()};
     model->setWarmupWorker(&worker);
     emit worker.warmupProgress(50, 200);
     EXPECT_FALSE(model->isIngesting()) << "reports outside the caching stage change nothing";

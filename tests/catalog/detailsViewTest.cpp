@@ -13,6 +13,7 @@
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
 #include "settings/FontSettingsController.h"
+#include "tests/settings/SettingsTestServices.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -112,7 +113,7 @@ protected:
         theme = new Theme;
         specimenRules = new SpecimenRulesForViews;
         licences = new FontLicenseStore;
-        settings = new FontSettingsController;
+        settings = new FontSettingsController(Kernova::Test::processSettingsServices());
         AppServices::Members members;
         members.catalogModel = model;
         members.settingsCtrl = settings;

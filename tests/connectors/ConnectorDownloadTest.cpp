@@ -2,6 +2,7 @@
 // folders, zip packages unpacked under the archive checks, and the copies
 // kept of everything replaced in an application's folder.
 #include "connectors/ConnectorInstall.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/ConnectorPackageDownload.h"
 #include "connectors/HostConnectorController.h"
 #include "library/import/ArchiveUnpacker.h"
@@ -149,7 +150,7 @@ struct InstallFixture {
     QString localIdZip = program + QStringLiteral("/Connectors/InDesign/Build/Kernova-InDesign-2024.zip");
     SigningKey key;
     LoopbackServer server;
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     QStringList toasts;
     const QVariantList hosts{record("ai", "2024", aiApp, aiPlugins), record("id", "2024", idApp, idPlugins),
                              record("corel", "2026", corelApp, corelPlugins)};

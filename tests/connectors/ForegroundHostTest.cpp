@@ -3,6 +3,7 @@
 // paths (as Wine starts programs) and sets the root window's
 // _NET_ACTIVE_WINDOW, as a window manager does.
 #include "connectors/ConnectorToken.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "tests/connectors/IpcTestPeer.h"
@@ -113,7 +114,7 @@ TEST(ForegroundHost, TheActiveWindowsProgramIsTheHostAndIsAskedForItsFonts)
     const xcb_window_t ownWindow = wm.windowOf(static_cast<quint32>(::getpid()));
     const xcb_window_t corelWindow = wm.windowOf(corel.pid());
 
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     controller.setWinePrefixSource([] { return QStringList(); });
     controller.initIPC();
     ASSERT_TRUE(controller.startForegroundWatch());

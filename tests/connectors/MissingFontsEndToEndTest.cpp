@@ -2,6 +2,7 @@
 // activated through the real session table of a private XDG_DATA_HOME, so
 // that fontconfig in a new process lists the font.
 #include "connectors/ConnectorToken.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "db/FontDatabase.h"
@@ -33,7 +34,7 @@ TEST(MissingFontsEndToEnd, APlugInsMissingFamilyIsActivatedAndRebound)
     info.fullName = "Kernova Pixel Boxes";
     ASSERT_TRUE(database.putFont(font.string(), 1, static_cast<int64_t>(fs::file_size(font)), info));
 
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     controller.setWinePrefixSource([] { return QStringList(); });
     controller.setEnvironmentAnnouncer([](const QString&) {});
     controller.initIPC();
