@@ -20,9 +20,10 @@ Kernova::FontDatabase& database()
     return Kernova::FontDatabase::getInstance();
 }
 
-Kernova::DoctorStores doctorStores()
+Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer)
 {
     return {FontActivator::getInstance(),
+            rasterizer,
             []() -> Kernova::FontDatabase& { return Kernova::FontDatabase::getInstance(); },
             []() -> Kernova::FontCache& { return Kernova::FontCache::getInstance(); },
             []() -> SpecimenDatabase& { return SpecimenDatabase::instance(); },

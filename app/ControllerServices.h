@@ -12,6 +12,7 @@
 
 namespace Kernova {
 class FontDatabase;
+class LayoutRasterizer;
 }  // namespace Kernova
 
 namespace ControllerServices {
@@ -19,8 +20,8 @@ namespace ControllerServices {
 // The catalogue's database.
 Kernova::FontDatabase& database();
 
-// The stores the font doctor works over.
-Kernova::DoctorStores doctorStores();
+// The stores the font doctor works over, with the program's rasteriser.
+Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer);
 
 // What the connector controller and its clients reach.
 HostServices host();

@@ -59,7 +59,11 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
+#include "render/LayoutRasterizer.h"
+#include "render/SkiaEngine.h"
 #include "render/SpecimenDatabase.h"
+#include "render/SpecimenEngines.h"
+#include "render/SpecimenRenderCall.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/FontSettingsController.h"
@@ -218,6 +222,13 @@ void recoverInterruptedUpdate()
 // shut-down takes the objects apart in the reverse order; the links and the
 // start-up context go last, after the application object.
 struct Program {
+    // The specimen renderers: the layout rasteriser (with its cache of what
+    // font files declare) and the optional colour library. Everything that
+    // draws specimens is handed these; they end after all of it, the
+    // application object's workers included.
+    Kernova::LayoutRasterizer layoutRasterizer;
+    Kernova::SkiaEngine skia;
+    Kernova::SpecimenEngines specimenEngines{layoutRasterizer, skia};
     std::unique_ptr<QApplication> app;
     std::unique_ptr<FramelessShadowFilter> shadowFilter;
     std::unique_ptr<Kernova::Platform::TerminationSignals> terminationSignals;
@@ -397,7 +408,7 @@ void makeControllers(Program& p)
     logInfo("Main: FontMatcherController initialized.");
     logInfo("Main: Initializing FontDoctorController...");
     p.doctor = std::make_unique<FontDoctorController>(
-        Kernova::DoctorServices::platformDefaults(ControllerServices::doctorStores()));
+        Kernova::DoctorServices::platformDefaults(ControllerServices::doctorStores(p.layoutRasterizer)));
     Kernova::linkDoctorToCatalogue(*p.doctor, CollectionStore::instance(), *p.model);
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
@@ -419,7 +430,7 @@ void makeControllers(Program& p)
     logInfo("Main: FontSettingsController initialized.");
     logInfo("Main: Initializing SpecimenPrintController...");
     p.printCatalog = std::make_unique<PrintCatalogLink>(p.model.get());
-    p.print = std::make_unique<Kernova::SpecimenPrintController>();
+    p.print = std::make_unique<Kernova::SpecimenPrintController>(p.specimenEngines);
     p.print->setCatalog(p.printCatalog.get());
     logInfo("Main: SpecimenPrintController initialized.");
 
@@ -540,13 +551,15 @@ void warmVisibleRows(FontCatalogModel* m, Kernova::SpecimenWarmupWorker* warmup,
 void startWorkers(Program& p)
 {
     // 21. Image providers.
-    p.colorProvider = new FontColorImageProvider(p.model.get(), &SpecimenDatabase::instance());
+    p.colorProvider = new FontColorImageProvider(p.model.get(), &SpecimenDatabase::instance(),
+                                                 Kernova::specimenRenderer(p.specimenEngines));
     p.colorProvider->setFreedMemoryRequest([] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
     p.previewProvider = new Kernova::PrintPreviewImageProvider();
     p.print->setPreviewProvider(p.previewProvider);
 
     // 22. Background workers.
-    auto* warmup = new Kernova::SpecimenWarmupWorker(SpecimenDatabase::instance(), p.app.get());
+    auto* warmup = new Kernova::SpecimenWarmupWorker(&SpecimenDatabase::instance(),
+                                                     Kernova::specimenRenderer(p.specimenEngines), p.app.get());
     p.model->setWarmupWorker(warmup);
     p.model->setWarmupViewportHandler([m = p.model.get(), warmup](int firstRow, int lastRow,
                                                                   const QList<SpecimenWarmupRequest>& requests,

@@ -26,7 +26,9 @@
 #include "matcher/engine/FontMatcherEngine.h"
 #include "matcher/engine/GlyphFingerprinter.h"
 #include "render/SpecimenDatabase.h"
+#include "render/SpecimenRenderCall.h"
 #include "render/SpecimenWarmupWorker.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include "PrivateHome.h"
 #include "bench/ProgramRun.h"
@@ -48,6 +50,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using Kernova::Test::testSpecimenEngines;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -275,7 +279,7 @@ void stallCase(QCoreApplication& app, const fs::path& root)
     FontMatcherEngine engine(FontDatabase::getInstance());
     FontFingerprintWorker fingerprint(database, engine);
     FontClassificationWorker classification(FontDatabase::getInstance());
-    SpecimenWarmupWorker warmup(SpecimenDatabase::instance());
+    SpecimenWarmupWorker warmup(&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines()));
     BackgroundJobQueue* queue = BackgroundJobQueue::instance();
     queue->initialize(&warmup, &classification, &fingerprint, FontDatabase::getInstance(),
                       SpecimenDatabase::instance());

@@ -59,11 +59,13 @@ DoctorServices DoctorServices::platformDefaults(const DoctorStores& stores)
     services.reveal = Platform::FileManagerReveal::desktop();
     services.pauseWatcher = [watcher = stores.watcher] { watcher().pause(); };
     services.resumeWatcher = [watcher = stores.watcher] { watcher().resume(); };
-    services.clearFaceCache = [] { LayoutRasterizer::clearCache(); };
+    services.clearFaceCache = [rasterizer = &stores.rasterizer] { rasterizer->clearCache(); };
     services.activator = &stores.activator;
     services.removal = FontRemovalServices::platformDefaults(stores.activator, stores.database, stores.cache);
     services.forgetCatalogued = services.removal.forgetCatalogued;
-    services.repair = [](const std::string& path) { return FontDoctorEngine::repairFont(path, true); };
+    services.repair = [release = services.clearFaceCache](const std::string& path) {
+        return FontDoctorEngine::repairFont(path, true, release);
+    };
     services.admitRestored = [database](const std::string& path) {
         // What discovery does with a file it meets: every face read, and the
         // file stored only when it has one.

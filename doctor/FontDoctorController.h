@@ -46,6 +46,7 @@ namespace Kernova {
 
 class FontCache;
 class FontDatabase;
+class LayoutRasterizer;
 
 // The program's stores and engines the doctor works over, built by the
 // program; each outlives the controller it is handed to. The activator is
@@ -54,6 +55,7 @@ class FontDatabase;
 // thread, after the controller is made).
 struct DoctorStores {
     FontActivator& activator;
+    LayoutRasterizer& rasterizer;
     std::function<FontDatabase&()> database;
     std::function<FontCache&()> cache;
     std::function<SpecimenDatabase&()> specimens;

@@ -39,8 +39,6 @@ struct SpecimenWarmupRequest {
 class SpecimenWarmupWorker : public QThread {
     Q_OBJECT
 public:
-    // Renders with renderSpecimen into `database`, which outlives the worker.
-    explicit SpecimenWarmupWorker(SpecimenDatabase& database, QObject* parent = nullptr);
     SpecimenWarmupWorker(SpecimenDatabase* database, SpecimenRenderFunction render, QObject* parent = nullptr);
     ~SpecimenWarmupWorker() override;
 

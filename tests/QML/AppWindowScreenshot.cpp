@@ -111,7 +111,7 @@ int runPass(const Pass& pass, const QString& outDir)
     FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
     FontCompareController compare;
     FontDoctorController doctor{TestServices::doctor()};
-    Kernova::SpecimenPrintController print;
+    Kernova::SpecimenPrintController print{TestServices::specimenEngines()};
     FontLicenseStore licences;
     Theme theme;
     CommandLineSwitches commandLine;
@@ -252,7 +252,7 @@ int photographEveryView(const QString& outDir)
         FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
         FontCompareController compare;
         FontDoctorController doctor{TestServices::doctor()};
-        Kernova::SpecimenPrintController print;
+        Kernova::SpecimenPrintController print{TestServices::specimenEngines()};
         FontLicenseStore licences;
         Theme theme;
         CommandLineSwitches commandLine;

@@ -177,7 +177,11 @@ class DoctorInApp : public InApp<FontDoctorController, &AppServices::Members::do
 public:
     DoctorInApp() : InApp(Handed{}, TestServices::doctor()) {}
 };
-using PrintInApp = InApp<Kernova::SpecimenPrintController, &AppServices::Members::printCtrl>;
+class PrintInApp : public InApp<Kernova::SpecimenPrintController, &AppServices::Members::printCtrl>
+{
+public:
+    PrintInApp() : InApp(Handed{}, TestServices::specimenEngines()) {}
+};
 using ActivatorInApp = InApp<FontActivatorController, &AppServices::Members::activatorCtrl>;
 
 // Lets a view test take the process's Google Fonts transfers offline (as a
@@ -290,7 +294,7 @@ private:
         FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
         FontCompareController compare;
         FontDoctorController doctor{TestServices::doctor()};
-        Kernova::SpecimenPrintController print;
+        Kernova::SpecimenPrintController print{TestServices::specimenEngines()};
         FontActivatorController activator{FontActivator::getInstance()};
     };
     std::unique_ptr<Defaults> m_defaults;

@@ -1,4 +1,5 @@
 #include "tests/QML/TestServices.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include "app/ControllerServices.h"
 #include "db/FontDatabase.h"
@@ -6,9 +7,14 @@
 
 namespace TestServices {
 
+Kernova::SpecimenEngines& specimenEngines()
+{
+    return Kernova::Test::testSpecimenEngines();
+}
+
 Kernova::DoctorServices doctor()
 {
-    return Kernova::DoctorServices::platformDefaults(ControllerServices::doctorStores());
+    return Kernova::DoctorServices::platformDefaults(ControllerServices::doctorStores(specimenEngines().layout));
 }
 
 SettingsServices settings()

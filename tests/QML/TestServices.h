@@ -7,6 +7,7 @@
 
 #include "connectors/HostServices.h"
 #include "doctor/FontDoctorController.h"
+#include "render/SpecimenEngines.h"
 #include "settings/SettingsServices.h"
 
 namespace Kernova {
@@ -16,6 +17,8 @@ class FontMatcherEngine;
 
 namespace TestServices {
 
+// The run's specimen renderers.
+Kernova::SpecimenEngines& specimenEngines();
 Kernova::DoctorServices doctor();
 SettingsServices settings();
 HostServices host();

@@ -2,10 +2,10 @@
 // folders, zip packages unpacked under the archive checks, and the copies
 // kept of everything replaced in an application's folder.
 #include "connectors/ConnectorInstall.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/ConnectorPackageDownload.h"
 #include "connectors/HostConnectorController.h"
 #include "library/import/ArchiveUnpacker.h"
+#include "tests/connectors/ConnectorTestServices.h"
 
 #include "tests/google/LoopbackServer.h"
 #include "tests/library/importArchiveWriter.h"

@@ -2,10 +2,10 @@
 // applying fonts, apply and rebind results, and accepting missing-font
 // reports, over the real loopback server.
 #include "connectors/ConnectorToken.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "db/FontDatabase.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"

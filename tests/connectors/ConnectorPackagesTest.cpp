@@ -1,8 +1,8 @@
 // Connector packages: the versions admitted, the package names, and the
 // plug-in folders that may be written or opened.
 #include "connectors/ConnectorPackages.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/HostConnectorController.h"
+#include "tests/connectors/ConnectorTestServices.h"
 
 #include <gtest/gtest.h>
 

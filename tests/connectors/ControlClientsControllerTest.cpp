@@ -2,11 +2,11 @@
 // loopback stand-ins: connection toasts, applies that report the
 // application's answer, re-scans and the foreground request.
 #include "connectors/AffinityMCPClient.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/DrawvaneMCPClient.h"
 #include "connectors/HostCatalogLink.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/ControlTestServers.h"
 #include "db/FontDatabase.h"
 #include "tests/support/FreePort.h"

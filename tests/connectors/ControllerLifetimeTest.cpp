@@ -1,9 +1,9 @@
 // The connector controller goes while a plug-in is still sending. Built
 // with AddressSanitizer, so a call into the destroyed controller fails here.
 #include "connectors/ConnectorToken.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/WaitFor.h"
 

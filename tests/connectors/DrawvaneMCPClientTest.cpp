@@ -1,8 +1,8 @@
 // The Drawvane control client against a loopback JSON-lines server: the
 // session, the apply commands, document fonts, staging and the line bound.
 #include "connectors/DrawvaneFontStaging.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/DrawvaneMCPClient.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/ControlTestServers.h"
 #include "platform/Logger.h"
 #include "tests/support/FreePort.h"

@@ -3,9 +3,9 @@
 // paths (as Wine starts programs) and sets the root window's
 // _NET_ACTIVE_WINDOW, as a window manager does.
 #include "connectors/ConnectorToken.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestEnvironment.h"

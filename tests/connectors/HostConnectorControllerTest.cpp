@@ -1,12 +1,12 @@
 // The connector controller: summaries, the toast, Drawvane, and its life
 // with the process-wide connector server.
 #include "tests/support/FreePort.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/ConnectorToken.h"
 #include "connectors/DrawvaneControlPort.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "platform/Logger.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"

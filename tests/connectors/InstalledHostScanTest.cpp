@@ -1,12 +1,12 @@
 // The design applications found in Wine prefixes: registry reader, PE
 // version reader, the scan's phases and rules, and the controller's cache.
 #include "connectors/HostConnectorController.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/InstalledHostScan.h"
 #include "connectors/PeFileVersion.h"
 #include "connectors/WinePrefix.h"
 #include "connectors/WineRegistryFile.h"
 #include "db/FontDatabase.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/FakeWinePrefix.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"

@@ -2,10 +2,10 @@
 // activated through the real session table of a private XDG_DATA_HOME, so
 // that fontconfig in a new process lists the font.
 #include "connectors/ConnectorToken.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "db/FontDatabase.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"

@@ -2,10 +2,10 @@
 // the resolve log, the commands around the view, and the running design
 // applications found in /proc.
 #include "connectors/HostConnectorController.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "connectors/IPCServer.h"
 #include "connectors/MissingFontsReportLog.h"
 #include "platform/ProcessList.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 

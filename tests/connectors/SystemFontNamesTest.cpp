@@ -3,8 +3,8 @@
 // XDG_DATA_HOME.
 #include "connectors/SystemFontNames.h"
 #include "platform/FontconfigFamilies.h"
-#include "tests/connectors/ConnectorTestServices.h"
 #include "platform/LinkedFontSessionTable.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
