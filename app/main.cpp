@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/ConnectorCatalogLink.h"
 #include "app/ConnectorConnectionService.h"
+#include "app/ControllerServices.h"
 #include "app/ForwardedStartNote.h"
 #include "app/ImageProviderAlias.h"
 #include "app/LiveReloadFilter.h"
@@ -59,7 +60,11 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
+#include "render/LayoutRasterizer.h"
+#include "render/SkiaEngine.h"
 #include "render/SpecimenDatabase.h"
+#include "render/SpecimenEngines.h"
+#include "render/SpecimenRenderCall.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/FontSettingsController.h"
@@ -196,6 +201,13 @@ void recoverInterruptedUpdate()
 // shut-down takes the objects apart in the reverse order; the links and the
 // start-up context go last, after the application object.
 struct Program {
+    // The specimen renderers: the layout rasteriser (with its cache of what
+    // font files declare) and the optional colour library. Everything that
+    // draws specimens is handed these; they end after all of it, the
+    // application object's workers included.
+    Kernova::LayoutRasterizer layoutRasterizer;
+    Kernova::SkiaEngine skia;
+    Kernova::SpecimenEngines specimenEngines{layoutRasterizer, skia};
     std::unique_ptr<QApplication> app;
     std::unique_ptr<FramelessShadowFilter> shadowFilter;
     std::unique_ptr<Kernova::Platform::TerminationSignals> terminationSignals;
@@ -207,6 +219,9 @@ struct Program {
     // The loopback server the design applications' plug-ins talk to; every
     // part that speaks to them is handed this one. It ends after them.
     std::unique_ptr<IPCServer> connectorServer;
+    // The glyph matcher's engine, for the matcher and the fingerprint worker
+    // (which the application object owns): it ends after both.
+    std::unique_ptr<Kernova::FontMatcherEngine> matcherEngine;
     std::unique_ptr<FontCatalogModel> model;
     std::unique_ptr<FontActivatorController> activator;
     std::unique_ptr<FontMatcherController> matcher;
@@ -366,11 +381,13 @@ void makeControllers(Program& p)
     p.activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
     logInfo("Main: FontActivatorController initialized.");
     logInfo("Main: Initializing FontMatcherController...");
-    p.matcher = std::make_unique<FontMatcherController>();
+    p.matcherEngine = std::make_unique<Kernova::FontMatcherEngine>(Kernova::FontDatabase::getInstance());
+    p.matcher = std::make_unique<FontMatcherController>(*p.matcherEngine, Kernova::FontDatabase::getInstance());
     linkMatcherToCatalog(*p.matcher, *p.model);
     logInfo("Main: FontMatcherController initialized.");
     logInfo("Main: Initializing FontDoctorController...");
-    p.doctor = std::make_unique<FontDoctorController>();
+    p.doctor = std::make_unique<FontDoctorController>(
+        Kernova::DoctorServices::platformDefaults(ControllerServices::doctorStores(p.layoutRasterizer)));
     Kernova::linkDoctorToCatalogue(*p.doctor, CollectionStore::instance(), *p.model);
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
@@ -388,11 +405,11 @@ void makeControllers(Program& p)
     p.compareCatalog = std::make_unique<CompareCatalogLink>(p.model.get(), p.compare.get());
     logInfo("Main: FontCompareController initialized.");
     logInfo("Main: Initializing FontSettingsController...");
-    p.settings = std::make_unique<FontSettingsController>();
+    p.settings = std::make_unique<FontSettingsController>(ControllerServices::settings());
     logInfo("Main: FontSettingsController initialized.");
     logInfo("Main: Initializing SpecimenPrintController...");
     p.printCatalog = std::make_unique<PrintCatalogLink>(p.model.get());
-    p.print = std::make_unique<Kernova::SpecimenPrintController>();
+    p.print = std::make_unique<Kernova::SpecimenPrintController>(p.specimenEngines);
     p.print->setCatalog(p.printCatalog.get());
     logInfo("Main: SpecimenPrintController initialized.");
 
@@ -407,7 +424,7 @@ void makeControllers(Program& p)
 void makeHostConnector(Program& p)
 {
     logInfo("Main: Initializing HostConnectorController...");
-    p.host = std::make_unique<HostConnectorController>(*p.connectorServer);
+    p.host = std::make_unique<HostConnectorController>(ControllerServices::host(), *p.connectorServer);
     p.host->initIPC();
     p.host->setCatalogModel(p.model.get());
     QObject::connect(p.host.get(), &HostConnectorController::fontAutoActivated, p.model.get(),
@@ -513,13 +530,15 @@ void warmVisibleRows(FontCatalogModel* m, Kernova::SpecimenWarmupWorker* warmup,
 void startWorkers(Program& p)
 {
     // 21. Image providers.
-    p.colorProvider = new FontColorImageProvider(p.model.get(), &SpecimenDatabase::instance());
+    p.colorProvider = new FontColorImageProvider(p.model.get(), &SpecimenDatabase::instance(),
+                                                 Kernova::specimenRenderer(p.specimenEngines));
     p.colorProvider->setFreedMemoryRequest([] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
     p.previewProvider = new Kernova::PrintPreviewImageProvider();
     p.print->setPreviewProvider(p.previewProvider);
 
     // 22. Background workers.
-    auto* warmup = new Kernova::SpecimenWarmupWorker(p.app.get());
+    auto* warmup = new Kernova::SpecimenWarmupWorker(&SpecimenDatabase::instance(),
+                                                     Kernova::specimenRenderer(p.specimenEngines), p.app.get());
     p.model->setWarmupWorker(warmup);
     p.model->setWarmupViewportHandler([m = p.model.get(), warmup](int firstRow, int lastRow,
                                                                   const QList<SpecimenWarmupRequest>& requests,
@@ -539,7 +558,7 @@ void startWorkers(Program& p)
     auto* classifier = new Kernova::FontClassificationWorker(Kernova::FontDatabase::getInstance(), p.app.get());
     p.model->setClassificationWorker(classifier);
     p.fingerprinter = new Kernova::FontFingerprintWorker(Kernova::FontDatabase::getInstance(),
-                                                         Kernova::FontMatcherEngine::instance(), p.app.get());
+                                                         *p.matcherEngine, p.app.get());
     Kernova::BackgroundJobQueue::instance()->initialize(warmup, classifier, p.fingerprinter,
                                                         Kernova::FontDatabase::getInstance(),
                                                         SpecimenDatabase::instance());

@@ -26,7 +26,9 @@
 #include "matcher/engine/FontMatcherEngine.h"
 #include "matcher/engine/GlyphFingerprinter.h"
 #include "render/SpecimenDatabase.h"
+#include "render/SpecimenRenderCall.h"
 #include "render/SpecimenWarmupWorker.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include "PrivateHome.h"
 #include "bench/ProgramRun.h"
@@ -48,6 +50,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using Kernova::Test::testSpecimenEngines;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -272,9 +276,10 @@ void stallCase(QCoreApplication& app, const fs::path& root)
                                     + std::to_string(i),
                                 "Stall " + std::to_string(i)));
     (void)database.putBatch(entries);
-    FontFingerprintWorker fingerprint(database, FontMatcherEngine::instance());
+    FontMatcherEngine engine(FontDatabase::getInstance());
+    FontFingerprintWorker fingerprint(database, engine);
     FontClassificationWorker classification(FontDatabase::getInstance());
-    SpecimenWarmupWorker warmup;
+    SpecimenWarmupWorker warmup(&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines()));
     BackgroundJobQueue* queue = BackgroundJobQueue::instance();
     queue->initialize(&warmup, &classification, &fingerprint, FontDatabase::getInstance(),
                       SpecimenDatabase::instance());

@@ -25,6 +25,7 @@
 // Needs a display (run it under xvfb-run).
 #include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
+#include "app/ControllerServices.h"
 #include "app/MainEngine.h"
 #include "app/Theme.h"
 #include "app/UiFonts.h"
@@ -36,13 +37,18 @@
 #include "db/FontDatabase.h"
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/engine/FontMatcherEngine.h"
 #include "platform/FreedMemory.h"
 #include "platform/InterfaceRenderer.h"
 #include "print/FontCompareController.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
+#include "render/LayoutRasterizer.h"
+#include "render/SkiaEngine.h"
+#include "render/SpecimenEngines.h"
 #include "render/SpecimenDatabase.h"
+#include "render/SpecimenRenderCall.h"
 
 #include "settings/FontSettingsController.h"
 
@@ -320,20 +326,27 @@ int cardCount(const QQuickItem* item)
 // The program's process-wide objects for one run, made as the program makes
 // them, and the engine set up over them.
 struct ProgramObjects {
+    Kernova::LayoutRasterizer layoutRasterizer;
+    Kernova::SkiaEngine skia;
+    Kernova::SpecimenEngines specimenEngines{layoutRasterizer, skia};
     std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>();
     std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
-    std::unique_ptr<FontMatcherController> matcher = std::make_unique<FontMatcherController>();
-    std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>();
+    Kernova::FontMatcherEngine matcherEngine{ControllerServices::database()};
+    std::unique_ptr<FontMatcherController> matcher =
+        std::make_unique<FontMatcherController>(matcherEngine, ControllerServices::database());
+    std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>(
+        Kernova::DoctorServices::platformDefaults(ControllerServices::doctorStores(layoutRasterizer)));
     std::unique_ptr<FontCompareController> compare = std::make_unique<FontCompareController>();
-    std::unique_ptr<FontSettingsController> settings = std::make_unique<FontSettingsController>();
-    std::unique_ptr<Kernova::SpecimenPrintController> print = std::make_unique<Kernova::SpecimenPrintController>();
-    std::unique_ptr<HostConnectorController> host = std::make_unique<HostConnectorController>();
+    std::unique_ptr<FontSettingsController> settings = std::make_unique<FontSettingsController>(ControllerServices::settings());
+    std::unique_ptr<Kernova::SpecimenPrintController> print = std::make_unique<Kernova::SpecimenPrintController>(specimenEngines);
+    std::unique_ptr<HostConnectorController> host = std::make_unique<HostConnectorController>(ControllerServices::host());
     QObject owner;
     std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
 
     ProgramObjects()
     {
-        auto* colorProvider = new FontColorImageProvider(model.get(), &SpecimenDatabase::instance());
+        auto* colorProvider = new FontColorImageProvider(model.get(), &SpecimenDatabase::instance(),
+                                                         Kernova::specimenRenderer(specimenEngines));
         colorProvider->setFreedMemoryRequest([] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
         auto* previewProvider = new Kernova::PrintPreviewImageProvider();
         print->setPreviewProvider(previewProvider);

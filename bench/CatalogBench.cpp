@@ -17,7 +17,9 @@
 #include "catalog/views/CatalogSelection.h"
 #include "db/FontDatabase.h"
 #include "platform/FreedMemory.h"
+#include "render/SpecimenRenderCall.h"
 #include "render/SpecimenWarmupWorker.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <stdexcept>
 #include <QCoreApplication>
@@ -39,6 +41,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using Kernova::Test::testSpecimenEngines;
 
 // Reads the hydration state of rows without scheduling anything.
 class FontCatalogModelTestAccess {
@@ -315,7 +319,7 @@ int memoryChild(const std::string& dir, int together)
     std::vector<std::unique_ptr<Kernova::SpecimenWarmupWorker>> workers;  // outlive the models they serve
     std::vector<std::unique_ptr<FontCatalogModel>> models;
     const auto addModel = [&] {
-        workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>());
+        workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>(&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())));
         models.push_back(std::make_unique<FontCatalogModel>(services));
         models.back()->setWarmupWorker(workers.back().get());
         models.back()->loadFromDatabase();
@@ -429,7 +433,7 @@ void run(int count)
             workers.clear();
             QThreadPool::globalInstance()->waitForDone();
             for (int m = 0; m < together; ++m) {
-                workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>());
+                workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>(&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())));
                 models.push_back(std::make_unique<FontCatalogModel>(services));
                 models.back()->setWarmupWorker(workers.back().get());
                 t.restart();

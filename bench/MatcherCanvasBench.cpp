@@ -14,7 +14,9 @@
 // - resident memory after N dots, and after N strokes across the whole
 //   width, against N copies of the image; those strokes timed against the
 //   PNG encoding.
+#include "db/FontDatabase.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/engine/FontMatcherEngine.h"
 
 #include "PrivateHome.h"
 
@@ -120,7 +122,10 @@ int main(int argc, char** argv)
     writer.write(decoded);
     const double encodeMs = msSince(start);
 
-    FontMatcherController controller;
+    Kernova::FontDatabase database(home + "/catalogue");
+    (void)database.initialize();
+    Kernova::FontMatcherEngine engine(database);
+    FontMatcherController controller(engine, database);
     start = Clock::now();
     controller.loadImageFile(jpegPath);
     report("intake (JPEG)", msSince(start), "decode JPEG", decodeMs);

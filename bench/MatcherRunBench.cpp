@@ -446,8 +446,7 @@ int main(int argc, char** argv)
     engine.buildFingerprintIndex(fonts, {}, {}, {});
 
     const QImage sample = drawSample();
-    FontMatcherController controller;
-    controller.setEngine(&engine, &database);
+    FontMatcherController controller(engine, database);
     controller.adoptSampleImage(sample, QStringLiteral("bench"), QString());
     controller.performSegmentation();
     controller.distributeWord(QStringLiteral("Hamburg"));

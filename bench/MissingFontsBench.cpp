@@ -18,6 +18,9 @@
 #include "connectors/SystemFontNames.h"
 #include "db/FontDatabase.h"
 #include "db/FontDocument.h"
+#include "activation/FontActivator.h"
+#include "activation/FontBroadcaster.h"
+#include "platform/FontconfigFamilies.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,6 +40,19 @@
 #include <unistd.h>
 
 namespace {
+
+// The process's own engines, as the program hands them to the connectors.
+HostServices programHostServices()
+{
+    HostServices services;
+    services.activator = []() -> FontActivator& { return FontActivator::getInstance(); };
+    services.database = []() -> Kernova::FontDatabase& { return Kernova::FontDatabase::getInstance(); };
+    services.broadcaster = []() -> Kernova::FontBroadcaster& { return Kernova::FontBroadcaster::getInstance(); };
+    services.families = []() -> Kernova::Platform::FontconfigFamilies& {
+        return Kernova::Platform::FontconfigFamilies::instance();
+    };
+    return services;
+}
 
 using Clock = std::chrono::steady_clock;
 bool g_json = false;
@@ -168,7 +184,8 @@ int main(int argc, char** argv)
             return 1;
         db.waitForBackgroundCheckpoint();
         // The system names are built once per 300 s; built here, outside the timing.
-        (void)Kernova::Connectors::isWindowsSystemFontName("warm-up");
+        (void)Kernova::Connectors::isWindowsSystemFontName(
+            "warm-up", Kernova::Platform::FontconfigFamilies::instance());
 
         const std::string text = reportText();
         using namespace Kernova::Connectors;
@@ -192,8 +209,13 @@ int main(int argc, char** argv)
         services.findFontsByName = [&db](const std::string& family, const std::string& ps, int limit) {
             return db.findFontsByName(family, ps, limit);
         };
-        services.isSystemFontName = isWindowsSystemFontName;
-        services.isAlreadyAvailable = isMissingFontAlreadyAvailable;
+        const HostServices host = programHostServices();
+        services.isSystemFontName = [host](const std::string& name) {
+            return isWindowsSystemFontName(name, host.families());
+        };
+        services.isAlreadyAvailable = [host](const std::string& family, const std::string& ps, const std::string& style) {
+            return isMissingFontAlreadyAvailable(family, ps, style, host);
+        };
         services.fileExists = [](const std::string&) { return true; };
         services.isFontActive = [](const std::string&) { return true; };
         services.activate = [](const std::string&, const std::string&, std::string&) { return true; };
@@ -251,7 +273,7 @@ int main(int argc, char** argv)
                 }
             });
         });
-        DrawvaneMCPClient client;
+        DrawvaneMCPClient client(programHostServices());
         client.setEndpoints({{QStringLiteral("127.0.0.1"), server.serverPort()}});
         client.setFontAvailability([](const std::string&, const std::string&, const std::string&) { return false; });
         int reports = 0;

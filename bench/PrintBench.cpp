@@ -13,6 +13,7 @@
 #include "print/PrintCatalog.h"
 #include "print/PrintGeometry.h"
 #include "print/SpecimenPrintController.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,6 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 
@@ -184,7 +187,7 @@ int main(int argc, char** argv)
 
     BenchCatalog catalog;
     catalog.rows << rowFor(dejavu, QStringLiteral("DejaVu Sans")) << rowFor(emoji, QStringLiteral("Noto Color Emoji"));
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
 
     // Plain sheet.

@@ -14,6 +14,7 @@
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenRenderer.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QCache>
 #include <QDir>
@@ -37,6 +38,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+using Kernova::Test::testSpecimenEngines;
 
 using Clock = std::chrono::steady_clock;
 
@@ -115,7 +118,7 @@ QStringList listFonts(const QString& folder)
 void timeMemoryHits(const QString& font, SpecimenDatabase& db)
 {
     const int rounds = 200;
-    FontColorImageProvider provider(nullptr, &db);
+    FontColorImageProvider provider(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
     const QString id = idFor(font, QStringLiteral("Memory hit"));
     const QImage first = fetch(provider, id);
     std::vector<double> hits, bare;
@@ -182,7 +185,7 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
 {
     const QString id = idFor(font, QStringLiteral("Stored hit"));
     {
-        FontColorImageProvider warm(nullptr, &db);
+        FontColorImageProvider warm(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
         fetch(warm, id);
     }
     std::vector<double> hits, sqlite, firsts, openReader, firstRead, secondRead, decode;
@@ -192,7 +195,7 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
     for (int i = 0; i < 10; ++i) {
         db.shutdown();
         db.initialize();
-        FontColorImageProvider provider(nullptr, &db);
+        FontColorImageProvider provider(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
         for (int spin = 0; spin < 2000 && !provider.loadersPrepared(); ++spin)
             QThread::usleep(500);
         const auto t = Clock::now();
@@ -239,7 +242,7 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
             });
         }
     }
-    FontColorImageProvider provider(nullptr, &db);
+    FontColorImageProvider provider(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
     provider.setMemoryCacheLimitMb(32);
     for (int i = 0; i < 50; ++i) {
         provider.clearAllCaches();
@@ -301,7 +304,7 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
 // Cold render through the provider against the renderer alone.
 void timeColdRenders(const QString& font)
 {
-    FontColorImageProvider provider(nullptr, nullptr);
+    FontColorImageProvider provider(nullptr, nullptr, Kernova::specimenRenderer(testSpecimenEngines()));
     std::vector<double> through, direct;
     for (int i = 0; i < 50; ++i) {
         const QString text = QStringLiteral("Cold %1 quartz").arg(i);
@@ -313,7 +316,7 @@ void timeColdRenders(const QString& font)
         for (int i = 0; i < 50; ++i) {
             const QString text = QStringLiteral("Cold %1 quartz").arg(i + 1000);
             const auto t = Clock::now();
-            Kernova::renderSpecimenImage(font, text, 72, false, {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0,
+            Kernova::renderSpecimenImage(testSpecimenEngines(), font, text, 72, false, {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0,
                                          false, QColor(), false);
             direct.push_back(microsSince(t));
         }
@@ -336,7 +339,7 @@ void timeColdRenders(const QString& font)
 // with new texts once every thread has its faces open.
 void timeDistinctBurst(const QStringList& fonts, int count)
 {
-    FontColorImageProvider provider(nullptr, nullptr);
+    FontColorImageProvider provider(nullptr, nullptr, Kernova::specimenRenderer(testSpecimenEngines()));
     auto burst = [&](const QString& prefix) {
         int finished = 0;
         QEventLoop loop;
@@ -363,7 +366,7 @@ void timeDistinctBurst(const QStringList& fonts, int count)
     offMain([&] {
         const auto s = Clock::now();
         for (int i = 0; i < count; ++i)
-            Kernova::renderSpecimenImage(fonts[i % fonts.size()], QStringLiteral("Serial %1").arg(i), 72, false, {},
+            Kernova::renderSpecimenImage(testSpecimenEngines(), fonts[i % fonts.size()], QStringLiteral("Serial %1").arg(i), 72, false, {},
                                          0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0, false, QColor(), false);
         serial = microsSince(s);
     });
@@ -386,7 +389,7 @@ void timeDistinctBurst(const QStringList& fonts, int count)
         for (int t = 0; t < cores; ++t)
             threads.emplace_back([&] {
                 for (int i = next++; i < count; i = next++)
-                    Kernova::renderSpecimenImage(fonts[i % fonts.size()], prefix + QString::number(i), 72, false,
+                    Kernova::renderSpecimenImage(testSpecimenEngines(), fonts[i % fonts.size()], prefix + QString::number(i), 72, false,
                                                  {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0, false, QColor(),
                                                  false);
             });

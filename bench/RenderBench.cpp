@@ -14,6 +14,7 @@
 #include "platform/AsciiText.h"
 #include "render/LayoutRasterizer.h"
 #include "render/SpecimenRenderer.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -34,6 +35,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using Kernova::Test::testSpecimenEngines;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -335,12 +338,12 @@ int main(int argc, char** argv)
 
     // The layout rasteriser and the whole entry (as the image provider calls it).
     const Stats layoutRepeat = statsOf(timeEach(plain, rounds, [&](const Font& f) {
-        Kernova::renderSpecimenLayout(QString::fromStdString(f.path), sampleFor(f), 72, 0, 0, QColor(15, 23, 42), 1.35f,
+        testSpecimenEngines().layout.render(QString::fromStdString(f.path), sampleFor(f), 72, 0, 0, QColor(15, 23, 42), 1.35f,
                                       0, false, QColor(), false);
     }, false));
     report("layout one line (same font)", layoutRepeat, &floorLine);
     const Stats entryRotate = statsOf(timeEach(plain, rounds, [&](const Font& f) {
-        Kernova::renderSpecimenImage(QString::fromStdString(f.path), sampleFor(f), 72, false, {}, 0, 0,
+        Kernova::renderSpecimenImage(testSpecimenEngines(), QString::fromStdString(f.path), sampleFor(f), 72, false, {}, 0, 0,
                                      QColor(15, 23, 42), 1.35f, 0, false, QColor(), false);
     }, true, &worst));
     report("entry one line (rotating)", entryRotate, &floorCold);
@@ -396,7 +399,7 @@ int main(int argc, char** argv)
         report("freetype colour line", statsOf(timeEach(colour, rounds, [&](const Font& f) { freeTypeLine(f, kEmoji); }, false)),
                &floorColour);
         report("layout colour line", statsOf(timeEach(colour, rounds, [&](const Font& f) {
-                   Kernova::renderSpecimenLayout(QString::fromStdString(f.path), kEmoji, 72, 0, 0, QColor(), 1.35f, 0,
+                   testSpecimenEngines().layout.render(QString::fromStdString(f.path), kEmoji, 72, 0, 0, QColor(), 1.35f, 0,
                                                  false, QColor(), false);
                }, false)), &floorColour);
     }

@@ -57,6 +57,9 @@ struct DrawvaneMCPClient::FontsWorker {
     std::mutex mutex;
     std::condition_variable wake;
     std::optional<Job> waiting;
+    explicit FontsWorker(HostServices hostServices) : services(std::move(hostServices)) {}
+
+    const HostServices services;
     bool stopping = false;
     FontAvailability check;                     // empty: the missing-font availability check
     std::unordered_map<std::string, bool> known;  // answers by family, style and PostScript name
@@ -128,7 +131,7 @@ private:
         }
         // Fonts activated since the last reply make earlier answers stale.
         std::size_t key = 0;
-        const std::unordered_set<std::string> families = FontActivator::getInstance().getActiveFamilyNames();
+        const std::unordered_set<std::string> families = services.activator().getActiveFamilyNames();
         for (const std::string& family : families)
             key ^= std::hash<std::string>{}(family);
         key ^= families.size() * 0x9e3779b97f4a7c15ULL;
@@ -152,7 +155,7 @@ private:
                         return it->second;
                 }
                 const bool available = isAvailable ? isAvailable(family, style, postscript)
-                                                   : isMissingFontAlreadyAvailable(family, postscript, style);
+                                                   : isMissingFontAlreadyAvailable(family, postscript, style, services);
                 std::lock_guard lock(mutex);
                 known.emplace(name, available);
                 return available;
@@ -160,7 +163,7 @@ private:
     }
 };
 
-DrawvaneMCPClient::DrawvaneMCPClient(QObject* parent)
+DrawvaneMCPClient::DrawvaneMCPClient(HostServices services, QObject* parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
     , m_watcher(new QTimer(this))
@@ -169,8 +172,9 @@ DrawvaneMCPClient::DrawvaneMCPClient(QObject* parent)
                                                                           {QStringLiteral("127.0.0.1"), 7980},
                                                                           {QStringLiteral("::1"), 7980}}
                                               : QVector<DrawvaneEndpoint>{})
-    , m_fontsWorker(std::make_shared<FontsWorker>())
+    , m_fontsWorker(std::make_shared<FontsWorker>(services))
     , m_fontsFolder(drawvaneFontsFolder())
+    , m_services(std::move(services))
 {
     m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QTcpSocket::connected, this, &DrawvaneMCPClient::onSocketConnected);
@@ -429,7 +433,7 @@ void DrawvaneMCPClient::sendApplyCommands(const QString& family, const QString& 
     if (m_announceFontChange)
         m_announceFontChange();
     else
-        Kernova::FontBroadcaster::getInstance().requestBroadcast();
+        m_services.broadcaster().requestBroadcast();
     logInfo("DrawvaneMCPClient: Sent text.setStyle for: " + shown((family + QLatin1Char(' ') + style).toStdString()));
 }
 

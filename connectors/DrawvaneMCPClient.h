@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/DrawvaneWire.h"
+#include "connectors/HostServices.h"
 
 #include <QObject>
 #include <QString>
@@ -28,7 +29,9 @@ class DrawvaneMCPClient : public QObject {
 public:
     using Callback = std::function<void(bool ok, const QString& message)>;
 
-    explicit DrawvaneMCPClient(QObject* parent = nullptr);
+    // `services` answer which of a document's fonts are on the machine and
+    // announce an applied font to the session.
+    explicit DrawvaneMCPClient(HostServices services, QObject* parent = nullptr);
     ~DrawvaneMCPClient() override;
 
     // Tried in order; by default 127.0.0.1 and ::1 on 7979, then on 7980
@@ -102,5 +105,6 @@ private:
     struct FontsWorker;
     std::shared_ptr<FontsWorker> m_fontsWorker;
     QString m_fontsFolder;
+    HostServices m_services;
     std::function<void()> m_announceFontChange;
 };

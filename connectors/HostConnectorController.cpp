@@ -59,15 +59,18 @@ QVariantMap hostEntry(const char* id, const QString& name, const char* status)
 
 }  // namespace
 
-HostConnectorController::HostConnectorController(QObject* parent) : HostConnectorController(nullptr, parent) {}
-
-HostConnectorController::HostConnectorController(IPCServer& server, QObject* parent)
-    : HostConnectorController(&server, parent)
+HostConnectorController::HostConnectorController(HostServices services, QObject* parent)
+    : HostConnectorController(std::move(services), nullptr, parent)
 {
 }
 
-HostConnectorController::HostConnectorController(IPCServer* server, QObject* parent)
-    : QObject(parent), m_winePrefixes(defaultWinePrefixes),
+HostConnectorController::HostConnectorController(HostServices services, IPCServer& server, QObject* parent)
+    : HostConnectorController(std::move(services), &server, parent)
+{
+}
+
+HostConnectorController::HostConnectorController(HostServices services, IPCServer* server, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_winePrefixes(defaultWinePrefixes),
       m_announceEnvironment(Kernova::Connectors::sessionEnvironmentAnnouncer())
 {
     if (!server) {
@@ -102,7 +105,7 @@ HostConnectorController::~HostConnectorController()
     if (m_ipcWired) {
         // No callback may reach this object once it starts going: detach
         // first (waiting out a call in progress), then stop the server.
-        FontActivator::getInstance().setDeactivationCallback({});
+        m_services.activator().setDeactivationCallback({});
         IPCServer& server = *m_server;
         server.clearCallbacks();
         server.stop();
@@ -142,7 +145,7 @@ void HostConnectorController::initIPC()
             },
             Qt::QueuedConnection);
     });
-    FontActivator::getInstance().setDeactivationCallback([this](const std::string& path) {
+    m_services.activator().setDeactivationCallback([this](const std::string& path) {
         QMetaObject::invokeMethod(
             this, [this, p = QString::fromStdString(path)] { broadcastReleaseFont(p); }, Qt::QueuedConnection);
     });
@@ -389,7 +392,7 @@ void HostConnectorController::startControlClients()
         logInfo("HostConnectorController: Affinity reported missing fonts");
         handleMissingFontsResult(json, QStringLiteral("affinity"));
     });
-    drawvaneClient = new DrawvaneMCPClient(this);
+    drawvaneClient = new DrawvaneMCPClient(m_services, this);
     drawvaneClient->setFontChangeAnnouncer([this] { announceFontChange(); });
     connect(drawvaneClient, &DrawvaneMCPClient::connectionChanged, this,
             &HostConnectorController::onDrawvaneConnectionChanged);
@@ -551,7 +554,7 @@ void HostConnectorController::onInstalledHostsScanned(const QVariantList& hosts)
 
 void HostConnectorController::loadCachedInstalledHosts()
 {
-    const std::string text = Kernova::FontDatabase::getInstance().getAppConfig(kCachedInstalledHostsKey);
+    const std::string text = m_services.database().getAppConfig(kCachedInstalledHostsKey);
     if (text.empty())
         return;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
@@ -598,7 +601,7 @@ void HostConnectorController::saveCachedInstalledHosts()
     if (installedHostApps.isEmpty())
         return;
     const QByteArray json = QJsonDocument(QJsonArray::fromVariantList(installedHostApps)).toJson(QJsonDocument::Compact);
-    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
+    Kernova::FontDatabase& database = m_services.database();
     if (!database.isInitialized())
         return;
     if (!database.saveAppConfig(kCachedInstalledHostsKey, json.toStdString()))

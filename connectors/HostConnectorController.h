@@ -2,6 +2,7 @@
 
 #include "connectors/DrawvaneControlPort.h"
 #include "connectors/HostProcessTable.h"
+#include "connectors/HostServices.h"
 #include "connectors/InstalledHostScan.h"
 #include "connectors/MissingFontResolver.h"
 #include "connectors/MissingFontsOutcome.h"
@@ -77,10 +78,10 @@ public:
 
     // Made without a connector server, the controller has one of its own,
     // which listens once startHostServices() starts it.
-    explicit HostConnectorController(QObject* parent = nullptr);
+    explicit HostConnectorController(HostServices services, QObject* parent = nullptr);
     // The program's: `server` is the connector service it built, which
     // outlives this controller.
-    explicit HostConnectorController(IPCServer& server, QObject* parent = nullptr);
+    HostConnectorController(HostServices services, IPCServer& server, QObject* parent = nullptr);
     // Detaches from the connector server first (so no callback reaches a
     // controller that is going), then stops it.
     ~HostConnectorController() override;
@@ -400,7 +401,9 @@ private:
     std::function<bool()> m_trayState;
     std::function<bool(const QUrl&)> m_openUrl;
 
-    HostConnectorController(IPCServer* server, QObject* parent);
+    HostConnectorController(HostServices services, IPCServer* server, QObject* parent);
+
+    HostServices m_services;
 
     std::unique_ptr<IPCServer> m_ownServer;  // when none was given
     IPCServer* m_server = nullptr;

@@ -35,9 +35,8 @@ bool isWebAddress(const QString& path)
 
 // The stored PostScript name of a catalogued file, empty when there is none
 // or it holds a space.
-QString storedPostscriptName(const QString& path)
+QString storedPostscriptName(Kernova::FontDatabase& database, const QString& path)
 {
-    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
     if (!database.isInitialized())
         return {};
     const std::vector<Kernova::DbFontRecord> records = database.getFontsByPaths({path.toStdString()});
@@ -53,9 +52,8 @@ QString storedPostscriptName(const QString& path)
 // The family name stored for a catalogued file, exactly as the file gives
 // it: the card shows it trimmed, but the design application knows the font
 // by the whole name (a trailing U+2028 included).
-QString storedFamilyName(const QString& path)
+QString storedFamilyName(Kernova::FontDatabase& database, const QString& path)
 {
-    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
     if (!database.isInitialized())
         return {};
     const std::vector<Kernova::DbFontRecord> records = database.getFontsByPaths({path.toStdString()});
@@ -113,7 +111,7 @@ QString HostConnectorController::applyDisplayName(const QString& hostId) const
 void HostConnectorController::recordApplyUse(const QString& family, const QString& filePath, const char* action)
 {
     const QString key = family.trimmed().isEmpty() ? filePath : family.trimmed();
-    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
+    Kernova::FontDatabase& database = m_services.database();
     if (!database.isInitialized() || !database.recordUsage(key.toStdString(), action))
         logWarn("HostConnectorController: could not record the use of " + key.toStdString() + " (" + action + ")");
 }
@@ -131,7 +129,7 @@ void HostConnectorController::applyFontToHost(const QString& targetHost, const Q
 {
     const QString host = applyRouteHost(targetHost);
     const QString displayName = applyDisplayName(host);
-    FontActivator& activator = FontActivator::getInstance();
+    FontActivator& activator = m_services.activator();
     std::string error;
     if (isAdobeCopyHost(host)) {
         std::string sessionPath;
@@ -251,7 +249,7 @@ void HostConnectorController::applyToHost(const QString& targetApp, int row, int
 void HostConnectorController::applyResolvedRow(const QString& hostId, const QString& path, const QString& family,
                                                const QString& style, int row, int styleIndex, bool wasActivated)
 {
-    FontActivator& activator = FontActivator::getInstance();
+    FontActivator& activator = m_services.activator();
     std::string error;
     if (!activator.activateFont(path.toStdString(), error))
         logWarn("HostConnectorController: could not activate " + path.toStdString() + ": " + error);
@@ -259,8 +257,9 @@ void HostConnectorController::applyResolvedRow(const QString& hostId, const QStr
     if (!wasActivated && m_catalogLink)
         m_catalogLink->toggleActivation(row, styleIndex);
     // applyFontToHost makes the temporary Adobe copy and records the one use.
-    const QString stored = storedFamilyName(path);
-    applyFontToHost(hostId, path, stored.isEmpty() ? family : stored, style, storedPostscriptName(path));
+    Kernova::FontDatabase& database = m_services.database();
+    const QString stored = storedFamilyName(database, path);
+    applyFontToHost(hostId, path, stored.isEmpty() ? family : stored, style, storedPostscriptName(database, path));
     if (m_catalogLink)
         m_catalogLink->updateCategoryCounts();
 }
@@ -293,7 +292,7 @@ void HostConnectorController::applyToDrawvane(int row, int styleIndex)
 void HostConnectorController::syncFontWithAffinity(const QString& filePath, const QString& family)
 {
     std::string error;
-    if (!FontActivator::getInstance().activateFont(filePath.toStdString(), error))
+    if (!m_services.activator().activateFont(filePath.toStdString(), error))
         logWarn("HostConnectorController: could not activate " + filePath.toStdString() + ": " + error);
     recordApplyUse(family, filePath, "affinity_sync");
     showNotificationToast(QStringLiteral("Activated \"%1\" \u2014 Live in Serif Affinity").arg(family));
@@ -302,7 +301,7 @@ void HostConnectorController::syncFontWithAffinity(const QString& filePath, cons
 void HostConnectorController::syncFontWithFigma(const QString& filePath, const QString& family)
 {
     std::string error;
-    if (!FontActivator::getInstance().activateFont(filePath.toStdString(), error))
+    if (!m_services.activator().activateFont(filePath.toStdString(), error))
         logWarn("HostConnectorController: could not activate " + filePath.toStdString() + ": " + error);
     recordApplyUse(family, filePath, "figma_sync");
     showNotificationToast(QStringLiteral("Activated \"%1\" \u2014 Live in Figma").arg(family));

@@ -162,7 +162,7 @@ void HostConnectorController::onClientDisconnected(const QString& hostApp, int r
             illustratorName.clear();
             connectedIllustratorVersions.clear();
             int removed = 0;
-            if (!FontActivator::getInstance().cleanupTemporarySessionFonts(removed))
+            if (!m_services.activator().cleanupTemporarySessionFonts(removed))
                 logWarn("HostConnectorController: temporary Illustrator fonts could not all be removed");
             showNotificationToast(QStringLiteral("Adobe Illustrator disconnected"));
             changed = true;

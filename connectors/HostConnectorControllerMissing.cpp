@@ -101,7 +101,7 @@ void HostConnectorController::announceFontChange()
     if (m_announceFontChange)
         m_announceFontChange();
     else
-        Kernova::FontBroadcaster::getInstance().requestBroadcast();
+        m_services.broadcaster().requestBroadcast();
 }
 
 MissingFontResolverServices HostConnectorController::resolverServices()
@@ -109,29 +109,35 @@ MissingFontResolverServices HostConnectorController::resolverServices()
     if (m_resolverServices)
         return m_resolverServices();
     MissingFontResolverServices s;
-    s.findFontsByName = [](const std::string& family, const std::string& postscript, int limit) {
-        return Kernova::FontDatabase::getInstance().findFontsByName(family, postscript, limit);
+    const HostServices services = m_services;
+    s.findFontsByName = [services](const std::string& family, const std::string& postscript, int limit) {
+        return services.database().findFontsByName(family, postscript, limit);
     };
-    s.isSystemFontName = isWindowsSystemFontName;
-    s.isAlreadyAvailable = isMissingFontAlreadyAvailable;
+    s.isSystemFontName = [services](const std::string& name) {
+        return isWindowsSystemFontName(name, services.families());
+    };
+    s.isAlreadyAvailable = [services](const std::string& family, const std::string& postscript,
+                                      const std::string& style) {
+        return isMissingFontAlreadyAvailable(family, postscript, style, services);
+    };
     s.isOsManagedPath = [](const std::string& path) { return Kernova::Platform::isOsManagedFontPath(path); };
     s.fileExists = [](const std::string& path) {
         std::error_code error;
         return std::filesystem::is_regular_file(path, error);
     };
-    s.isFontActive = [](const std::string& path) { return FontActivator::getInstance().isFontActive(path); };
-    s.activate = [](const std::string& path, const std::string& family, std::string& error) {
-        FontActivator& activator = FontActivator::getInstance();
+    s.isFontActive = [services](const std::string& path) { return services.activator().isFontActive(path); };
+    s.activate = [services](const std::string& path, const std::string& family, std::string& error) {
+        FontActivator& activator = services.activator();
         activator.ensureFontLoaded(path);
         if (!activator.activateFont(path, error))
             return false;
         activator.registerActiveFamily(family);
         return true;
     };
-    s.adobeSessionCopy = [](const std::string& path) {
+    s.adobeSessionCopy = [services](const std::string& path) {
         std::string sessionPath;
         std::string error;
-        if (!FontActivator::getInstance().activateIllustratorSessionCopy(path, sessionPath, error, true))
+        if (!services.activator().activateIllustratorSessionCopy(path, sessionPath, error, true))
             logDebug("HostConnectorController: no temporary Adobe copy of " + path + ": " + error);
         return sessionPath;
     };
@@ -305,7 +311,7 @@ bool HostConnectorController::isAutoActivateEnabled(const QString& appType)
             return found->second;
     }
     const std::string configKey = "auto_activate_" + key.toStdString();
-    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
+    Kernova::FontDatabase& database = m_services.database();
     const std::string stored = database.isInitialized() ? database.getAppConfig(configKey) : std::string();
     bool enabled = true;
     if (!stored.empty()) {
@@ -331,7 +337,7 @@ void HostConnectorController::setAutoActivateEnabled(const QString& appType, boo
         autoActivateCache[key] = enabled;
     }
     const std::string configKey = "auto_activate_" + key.toStdString();
-    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
+    Kernova::FontDatabase& database = m_services.database();
     if (!database.isInitialized() || !database.saveAppConfig(configKey, enabled ? "true" : "false"))
         logWarn("HostConnectorController: could not store " + configKey);
     bool changed = false;

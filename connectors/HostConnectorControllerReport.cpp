@@ -113,7 +113,7 @@ void HostConnectorController::purgeTemporaryFonts()
 {
     int count = 0;
     std::string error;
-    if (!FontActivator::getInstance().purgeAdobeTemporaryFiles(count, error))
+    if (!m_services.activator().purgeAdobeTemporaryFiles(count, error))
         logWarn("HostConnectorController: purging temporary fonts: " + error);
     showNotificationToast(QStringLiteral("Purged %1 temporary font file(s) from Adobe Fonts folder").arg(count));
     logInfo("HostConnectorController: Purged " + std::to_string(count) + " temporary fonts");

@@ -114,7 +114,7 @@ void addSystemFontAliases(std::unordered_set<std::string>& names)
     }
 }
 
-std::unordered_set<std::string> getWindowsSystemFontNames()
+std::unordered_set<std::string> getWindowsSystemFontNames(Platform::FontconfigFamilies& families)
 {
     NameSet& set = nameSet();
     const std::lock_guard lock(set.mutex);
@@ -123,46 +123,48 @@ std::unordered_set<std::string> getWindowsSystemFontNames()
         return set.names;
     set.names.clear();
     for (const std::string& family :
-         Platform::FontconfigFamilies::instance().familyNamesIn(Platform::systemFontDirectories()))
+         families.familyNamesIn(Platform::systemFontDirectories()))
         addRegistryFontValueNames(QString::fromStdString(family), set.names);
     addSystemFontAliases(set.names);
     set.refreshedAt = now;
     return set.names;
 }
 
-bool isWindowsSystemFontName(const std::string& name)
+bool isWindowsSystemFontName(const std::string& name, Platform::FontconfigFamilies& families)
 {
     const QString trimmed = QString::fromStdString(name).trimmed();
     if (trimmed.isEmpty())
         return false;
-    const std::unordered_set<std::string> names = getWindowsSystemFontNames();
+    const std::unordered_set<std::string> names = getWindowsSystemFontNames(families);
     if (names.count(trimmed.toLower().toStdString()) > 0)
         return true;
     return names.count(foldFullWidth(trimmed).toLower().toStdString()) > 0;
 }
 
 bool isMissingFontAlreadyAvailable(const std::string& familyName, const std::string& postscriptName,
-                                   const std::string& styleName)
+                                   const std::string& styleName, const HostServices& services)
 {
     if (familyName.empty() && postscriptName.empty())
         return true;
     const bool plainStyle = styleName.empty() || styleName == "Regular";
-    for (const FontNameMatch& match : FontDatabase::getInstance().findFontsByName(familyName, postscriptName, 10)) {
-        if (!FontActivator::getInstance().isFontActive(match.filePath))
+    FontActivator& activator = services.activator();
+    for (const FontNameMatch& match : services.database().findFontsByName(familyName, postscriptName, 10)) {
+        if (!activator.isFontActive(match.filePath))
             continue;
         if (plainStyle || match.styleName.empty() || match.styleName == styleName)
             return true;
     }
-    if (isWindowsSystemFontName(familyName) || isWindowsSystemFontName(postscriptName))
+    Platform::FontconfigFamilies& families = services.families();
+    if (isWindowsSystemFontName(familyName, families) || isWindowsSystemFontName(postscriptName, families))
         return true;
     const std::string lowerFamily = lowerAscii(familyName);
-    if (!lowerFamily.empty() && FontActivator::getInstance().getActiveFamilyNames().count(lowerFamily) > 0
+    if (!lowerFamily.empty() && activator.getActiveFamilyNames().count(lowerFamily) > 0
         && plainStyle)
         return true;
     // The session's faces as fontconfig lists them; the whole name is asked
     // for (no 31-character cut as with LOGFONT).
     const std::string name = familyName.empty() ? postscriptName : familyName;
-    return !name.empty() && plainStyle && Platform::FontconfigFamilies::instance().hasFamily(name);
+    return !name.empty() && plainStyle && families.hasFamily(name);
 }
 
 }  // namespace Kernova::Connectors

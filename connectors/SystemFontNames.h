@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connectors/HostServices.h"
+
 #include <QString>
 #include <string>
 #include <unordered_set>
@@ -13,7 +15,7 @@ namespace Kernova::Connectors {
 // systemFontDirectories(), in every language fontconfig lists), widened by
 // the East Asian alias groups; rebuilt at most every 300 seconds (on every
 // use while it is empty). A copy, taken under the set's mutex.
-std::unordered_set<std::string> getWindowsSystemFontNames();
+std::unordered_set<std::string> getWindowsSystemFontNames(Platform::FontconfigFamilies& families);
 
 // Adds the names one font-list entry stands for: "MS Gothic & MS PGothic
 // (TrueType)" gives "ms gothic" and "ms pgothic", each also in its
@@ -24,13 +26,13 @@ void addSystemFontAliases(std::unordered_set<std::string>& names);
 // Full-width forms (U+FF01..U+FF5E, U+3000) as their ASCII counterparts.
 QString foldFullWidth(const QString& text);
 
-bool isWindowsSystemFontName(const std::string& name);
+bool isWindowsSystemFontName(const std::string& name, Platform::FontconfigFamilies& families);
 
 // Whether a missing font can be used already: an active library copy, a
 // family activated in this run, a system font, or a face fontconfig lists
 // for the family (counted only for an empty or "Regular" style). The
 // family name is looked up whole.
 bool isMissingFontAlreadyAvailable(const std::string& familyName, const std::string& postscriptName,
-                                   const std::string& styleName);
+                                   const std::string& styleName, const HostServices& services);
 
 }  // namespace Kernova::Connectors

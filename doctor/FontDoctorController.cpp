@@ -33,19 +33,20 @@ using namespace Kernova;
 
 namespace Kernova {
 
-DoctorServices DoctorServices::platformDefaults()
+DoctorServices DoctorServices::platformDefaults(const DoctorStores& stores)
 {
+    const std::function<FontDatabase&()> database = stores.database;
     DoctorServices services;
     services.library = std::make_shared<DataFolderDoctorLink>(Platform::defaultDataDirectory());
-    services.catalogueRows = [](std::vector<DbFontRecord>& rows) {
-        return FontDatabase::getInstance().getFastCatalogSummary(-1, 0, rows);
+    services.catalogueRows = [database](std::vector<DbFontRecord>& rows) {
+        return database().getFastCatalogSummary(-1, 0, rows);
     };
-    services.writeClassifications = [](const std::vector<ClassificationUpdate>& updates) {
-        if (!FontDatabase::getInstance().updateFontClassificationBatch(updates))
+    services.writeClassifications = [database](const std::vector<ClassificationUpdate>& updates) {
+        if (!database().updateFontClassificationBatch(updates))
             logWarn("Font doctor: the classifications handed to kept copies were not written.");
     };
-    services.isProtectedFont = [](const std::string& family, const std::string& path) {
-        return WindowsFontProtection::instance().isProtected(family, path);
+    services.isProtectedFont = [protection = stores.protection](const std::string& family, const std::string& path) {
+        return protection().isProtected(family, path);
     };
     services.readVersion = [](const std::string& path) {
         FontInfo info;
@@ -56,14 +57,16 @@ DoctorServices DoctorServices::platformDefaults()
         services.stateFile = data / "doctor_state.json";
     services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     services.reveal = Platform::FileManagerReveal::desktop();
-    services.pauseWatcher = [] { DirectoryWatcher::instance().pause(); };
-    services.resumeWatcher = [] { DirectoryWatcher::instance().resume(); };
-    services.clearFaceCache = [] { LayoutRasterizer::clearCache(); };
-    services.activator = &FontActivator::getInstance();
-    services.removal = FontRemovalServices::platformDefaults();
+    services.pauseWatcher = [watcher = stores.watcher] { watcher().pause(); };
+    services.resumeWatcher = [watcher = stores.watcher] { watcher().resume(); };
+    services.clearFaceCache = [rasterizer = &stores.rasterizer] { rasterizer->clearCache(); };
+    services.activator = &stores.activator;
+    services.removal = FontRemovalServices::platformDefaults(stores.activator, stores.database, stores.cache);
     services.forgetCatalogued = services.removal.forgetCatalogued;
-    services.repair = [](const std::string& path) { return FontDoctorEngine::repairFont(path, true); };
-    services.admitRestored = [](const std::string& path) {
+    services.repair = [release = services.clearFaceCache](const std::string& path) {
+        return FontDoctorEngine::repairFont(path, true, release);
+    };
+    services.admitRestored = [database](const std::string& path) {
         // What discovery does with a file it meets: every face read, and the
         // file stored only when it has one.
         const std::optional<FileStamp> stamp = regularFileStamp(path);
@@ -79,27 +82,23 @@ DoctorServices DoctorServices::platformDefaults()
         std::vector<CachedFontEntry> entries;
         for (FontInfo& info : faces)
             entries.push_back(CachedFontEntry{std::move(info), stamp->lastWriteTime, stamp->fileSize});
-        return FontDatabase::getInstance().putBatch(entries);
+        return database().putBatch(entries);
     };
-    services.forgetArchived = [](const std::vector<std::string>& paths) {
-        if (!FontDatabase::getInstance().removePaths(paths))
+    services.forgetArchived = [database, specimens = stores.specimens,
+                               cache = stores.cache](const std::vector<std::string>& paths) {
+        if (!database().removePaths(paths))
             logWarn("Font doctor: the library still lists archived fonts until its next scan.");
-        if (!SpecimenDatabase::instance().removeForFile(paths))
+        if (!specimens().removeForFile(paths))
             logWarn("Archived fonts keep stale previews until the preview cache is cleared.");
-        FontCache& cache = FontCache::getInstance();
+        FontCache& metadata = cache();
         for (const std::string& path : paths)
-            cache.remove(path);
-        cache.save();
+            metadata.remove(path);
+        metadata.save();
     };
     return services;
 }
 
 }  // namespace Kernova
-
-FontDoctorController::FontDoctorController(QObject* parent)
-    : FontDoctorController(DoctorServices::platformDefaults(), parent)
-{
-}
 
 FontDoctorController::FontDoctorController(DoctorServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services))

@@ -38,10 +38,34 @@
 #include <unordered_set>
 #include <vector>
 
+class DirectoryWatcher;
+class SpecimenDatabase;
+class WindowsFontProtection;
+
 namespace Kernova {
 
+class FontCache;
+class FontDatabase;
+class LayoutRasterizer;
+
+// The program's stores and engines the doctor works over, built by the
+// program; each outlives the controller it is handed to. The activator is
+// there when the controller is made; the others are reached through their
+// accessors at first use (the catalogue and its cache open on the start-up
+// thread, after the controller is made).
+struct DoctorStores {
+    FontActivator& activator;
+    LayoutRasterizer& rasterizer;
+    std::function<FontDatabase&()> database;
+    std::function<FontCache&()> cache;
+    std::function<SpecimenDatabase&()> specimens;
+    std::function<DirectoryWatcher&()> watcher;
+    std::function<WindowsFontProtection&()> protection;
+};
+
 // Everything the controller reaches outside itself; the program uses
-// platformDefaults(), tests put their own folders and catalogue in.
+// platformDefaults() over its stores, tests put their own folders and
+// catalogue in.
 struct DoctorServices {
     std::shared_ptr<DoctorLibraryLink> library;
     // Every catalogued font; false when the catalogue cannot be read.
@@ -87,7 +111,7 @@ struct DoctorServices {
     std::function<void(int visited)> scanAfterFont;
     std::function<void(uint64_t processed)> dedupAfterItem;
 
-    static DoctorServices platformDefaults();
+    static DoctorServices platformDefaults(const DoctorStores& stores);
 };
 
 // One queued repair, with what the matching corruption record says of it
@@ -140,7 +164,6 @@ class FontDoctorController : public QObject {
                    duplicatesDirectoryChanged)
 
 public:
-    explicit FontDoctorController(QObject* parent = nullptr);
     explicit FontDoctorController(Kernova::DoctorServices services, QObject* parent = nullptr);
     ~FontDoctorController() override;
 

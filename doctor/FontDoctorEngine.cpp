@@ -3,7 +3,6 @@
 #include "doctor/FontDoctorImage.h"
 #include "doctor/RepairFileWriter.h"
 #include "platform/Logger.h"
-#include "render/LayoutRasterizer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -113,11 +112,6 @@ std::string localTimestamp()
     return text;
 }
 
-void clearFaceCache()
-{
-    LayoutRasterizer::clearCache();
-}
-
 FontDiagnosis diagnoseOrThrow(const std::string& filePath)
 {
     FontDiagnosis d;
@@ -191,7 +185,7 @@ FontDiagnosis diagnose(const std::string& filePath)
     }
 }
 
-RepairReport repairFont(const std::string& path, bool createBackup)
+RepairReport repairFont(const std::string& path, bool createBackup, const std::function<void()>& releaseFaces)
 {
     RepairReport report;
     report.filePath = path;
@@ -267,11 +261,13 @@ RepairReport repairFont(const std::string& path, bool createBackup)
     for (RepairAction& action : healImage(scan))
         report.actions.push_back(std::move(action));
 
-    clearFaceCache();
+    if (releaseFaces)
+        releaseFaces();
     bool written = replaceFileContents(target, scan.bytes, error);
     if (!written) {
         logWarn("FontDoctorEngine: writing the repaired " + target + " failed, retrying: " + error);
-        clearFaceCache();
+        if (releaseFaces)
+            releaseFaces();
         std::this_thread::sleep_for(kWriteRetryDelay);
         written = replaceFileContents(target, scan.bytes, error);
     }

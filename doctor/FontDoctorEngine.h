@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -135,8 +136,10 @@ std::string resolveRemoteFontFile(const std::string& filePath);
 uint32_t tableChecksum(const uint8_t* data, std::size_t length);
 
 // Repairs one file in place (see the file comment). Every outcome is in the
-// report.
-RepairReport repairFont(const std::string& path, bool createBackup = true);
+// report. `releaseFaces`, when given, lets the renderers' cached faces go
+// before each write.
+RepairReport repairFont(const std::string& path, bool createBackup = true,
+                        const std::function<void()>& releaseFaces = {});
 
 }  // namespace FontDoctorEngine
 }  // namespace Kernova

@@ -21,10 +21,12 @@ constexpr int kMaxUnloadPasses = 5;
 
 }  // namespace
 
-FontRemovalServices FontRemovalServices::platformDefaults()
+FontRemovalServices FontRemovalServices::platformDefaults(FontActivator& activator,
+                                                          std::function<FontDatabase&()> database,
+                                                          std::function<FontCache&()> cache)
 {
     FontRemovalServices services;
-    services.activator = &FontActivator::getInstance();
+    services.activator = &activator;
     services.registry = std::make_shared<Platform::JsonUserFontRegistry>();
     services.sessionTable = std::make_shared<Platform::LinkedFontSessionTable>(
         Platform::LinkedFontSessionTable::defaultFolder(), false);
@@ -33,12 +35,12 @@ FontRemovalServices FontRemovalServices::platformDefaults()
     services.moveToTrash = [](const std::string& path, std::string& error) {
         return Platform::moveFileToTrash(QString::fromStdString(path), error);
     };
-    services.forgetCatalogued = [](const std::string& path) {
-        FontCache& cache = FontCache::getInstance();
-        cache.remove(path);
-        if (!FontDatabase::getInstance().removePath(path))
+    services.forgetCatalogued = [database = std::move(database), cache = std::move(cache)](const std::string& path) {
+        FontCache& metadata = cache();
+        metadata.remove(path);
+        if (!database().removePath(path))
             logWarn("Font doctor: the library still lists a removed font until its next scan: " + path);
-        cache.save();
+        metadata.save();
     };
     return services;
 }
@@ -65,11 +67,6 @@ void unregisterFontFile(const std::string& path, const FontRemovalServices& serv
         services.notifier->notifyFontsChanged();
 }
 
-void unregisterFontFile(const std::string& path)
-{
-    unregisterFontFile(path, FontRemovalServices::platformDefaults());
-}
-
 bool deleteFontFile(const std::string& path, const FontRemovalServices& services)
 {
     struct stat st {};
@@ -92,11 +89,6 @@ bool deleteFontFile(const std::string& path, const FontRemovalServices& services
         services.forgetCatalogued(path);
     logInfo("Safely deleted font file (moved to the Trash): " + path);
     return true;
-}
-
-bool deleteFontFile(const std::string& path)
-{
-    return deleteFontFile(path, FontRemovalServices::platformDefaults());
 }
 
 }  // namespace FontDoctorEngine

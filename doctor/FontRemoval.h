@@ -18,6 +18,9 @@ class UserFontRegistry;
 
 namespace Kernova {
 
+class FontCache;
+class FontDatabase;
+
 struct FontRemovalServices {
     FontActivator* activator = nullptr;  // not owned; may be null
     std::shared_ptr<Platform::UserFontRegistry> registry;
@@ -29,9 +32,11 @@ struct FontRemovalServices {
     // flushes the cache.
     std::function<void(const std::string& path)> forgetCatalogued;
 
-    // The process-wide activator, database and cache, the user's registry,
-    // the session's font table and the desktop's Trash.
-    static FontRemovalServices platformDefaults();
+    // The program's activator, database and cache (each outliving what the
+    // answer is handed to; the last two reached at first use), the user's
+    // registry, the session's font table and the desktop's Trash.
+    static FontRemovalServices platformDefaults(FontActivator& activator, std::function<FontDatabase&()> database,
+                                                std::function<FontCache&()> cache);
 };
 
 namespace FontDoctorEngine {
@@ -40,13 +45,11 @@ namespace FontDoctorEngine {
 // when the file is in the Trash and forgotten by the database and the cache;
 // false (the file in place, an ERROR line naming the reason) when the Trash
 // refused it, or at once when the file is missing.
-bool deleteFontFile(const std::string& path);
 bool deleteFontFile(const std::string& path, const FontRemovalServices& services);
 
 // Drops this program's registry values that name exactly `path`, unloads the
 // file from the session (at most five loads) and tells the session that its
 // fonts changed.
-void unregisterFontFile(const std::string& path);
 void unregisterFontFile(const std::string& path, const FontRemovalServices& services);
 
 }  // namespace FontDoctorEngine

@@ -9,8 +9,11 @@
 
 #include <QMetaObject>
 
-FontMatcherController::FontMatcherController(QObject* parent)
+FontMatcherController::FontMatcherController(Kernova::FontMatcherEngine& engine, Kernova::FontDatabase& database,
+                                             QObject* parent)
     : QObject(parent),
+      m_engine(engine),
+      m_database(database),
       m_fontList(std::make_shared<MatcherFontList>()),
       m_shownImageId(MatcherShownImageProvider::registerController()),
       m_shownCropId(MatcherShownImageProvider::registerController())
@@ -23,7 +26,7 @@ FontMatcherController::FontMatcherController(QObject* parent)
     // off the GUI thread and is joined by the destructor, so it never posts
     // to a controller that is gone.
     countingThread = std::thread([this] {
-        const int64_t count = Kernova::FontDatabase::getInstance().getFingerprintIndexedCount();
+        const int64_t count = m_database.getFingerprintIndexedCount();
         if (count <= 0)
             return;
         indexedFontCount.store(int(count));
@@ -77,13 +80,6 @@ void FontMatcherController::setLibrary(std::shared_ptr<MatcherLibrary> value)
     library = std::move(value);
 }
 
-void FontMatcherController::setEngine(Kernova::FontMatcherEngine* engine, Kernova::FontDatabase* database)
-{
-    m_engine = engine;
-    m_database = database;
-    m_fontList->invalidate();
-}
-
 void FontMatcherController::setFontListReader(std::function<bool(std::vector<Kernova::FontInfo>&)> reader)
 {
     m_fontListReader = std::move(reader);
@@ -131,16 +127,6 @@ void FontMatcherController::stopReadAhead()
         m_readAheadStop->store(true);
     if (readAheadThread.joinable())
         readAheadThread.join();
-}
-
-Kernova::FontMatcherEngine& FontMatcherController::engine() const
-{
-    return m_engine ? *m_engine : Kernova::FontMatcherEngine::instance();
-}
-
-Kernova::FontDatabase& FontMatcherController::database() const
-{
-    return m_database ? *m_database : Kernova::FontDatabase::getInstance();
 }
 
 void FontMatcherController::setImageFileChooser(ImageFileChooser chooser)

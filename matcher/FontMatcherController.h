@@ -103,7 +103,9 @@ public:
     // Answers the open dialog: the chosen file, or empty when cancelled.
     using ImageFileChooser = std::function<QString(const QString& title, const QStringList& filters)>;
 
-    explicit FontMatcherController(QObject* parent = nullptr);
+    // Matches with `engine` against `database`; both outlive the controller.
+    FontMatcherController(Kernova::FontMatcherEngine& engine, Kernova::FontDatabase& database,
+                          QObject* parent = nullptr);
     ~FontMatcherController() override;
     FontMatcherController(const FontMatcherController&) = delete;
     FontMatcherController& operator=(const FontMatcherController&) = delete;
@@ -111,9 +113,6 @@ public:
     // The font library the results are checked against and acted on; none
     // by default (results then show neither state nor actions succeed).
     void setLibrary(std::shared_ptr<MatcherLibrary> library);
-    // Another engine and database than the process-wide ones (tests,
-    // benchmarks). Both must outlive the controller.
-    void setEngine(Kernova::FontMatcherEngine* engine, Kernova::FontDatabase* database);
     // How the catalogue's matchable fonts are read (tests count the reads);
     // through the controller's database by default.
     void setFontListReader(std::function<bool(std::vector<Kernova::FontInfo>&)> reader);
@@ -324,8 +323,8 @@ private:
     // every letter of `word`; false when there are still fewer.
     bool fitSegmentedGlyphsTo(const QString& word);
     void reportLetterShortfall(const QString& word);
-    Kernova::FontMatcherEngine& engine() const;
-    Kernova::FontDatabase& database() const;
+    Kernova::FontMatcherEngine& engine() const { return m_engine; }
+    Kernova::FontDatabase& database() const { return m_database; }
     std::function<bool(std::vector<Kernova::FontInfo>&)> fontListReader() const;
     // Reads the catalogue's fonts on a thread of its own unless the list is
     // kept or such a read is under way, so that a run normally finds it
@@ -349,8 +348,8 @@ private:
     int findResult(quint64 run, const QString& family, const QString& subfamily, const QString& address) const;
 
     std::shared_ptr<MatcherLibrary> library;
-    Kernova::FontMatcherEngine* m_engine = nullptr;
-    Kernova::FontDatabase* m_database = nullptr;
+    Kernova::FontMatcherEngine& m_engine;
+    Kernova::FontDatabase& m_database;
     // The catalogue's fonts kept between runs; shared with the runs' threads.
     std::shared_ptr<MatcherFontList> m_fontList;
     std::function<bool(std::vector<Kernova::FontInfo>&)> m_fontListReader;

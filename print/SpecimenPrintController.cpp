@@ -11,8 +11,9 @@
 
 namespace Kernova {
 
-SpecimenPrintController::SpecimenPrintController(QObject* parent)
+SpecimenPrintController::SpecimenPrintController(SpecimenEngines engines, QObject* parent)
     : QObject(parent),
+      m_engines(engines),
       m_glyphCategories{QStringLiteral("All Glyphs"),
                         QStringLiteral("Uppercase Letters"),
                         QStringLiteral("Lowercase Letters"),

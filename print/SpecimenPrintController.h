@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/PrintJobState.h"
+#include "render/SpecimenEngines.h"
 
 #include <QCache>
 #include <QColor>
@@ -78,7 +79,8 @@ public:
 
     static constexpr qsizetype kColorCacheBytes = 128LL * 1024 * 1024;
 
-    explicit SpecimenPrintController(QObject* parent = nullptr);
+    // Draws colour text with `engines`, which outlive the controller.
+    explicit SpecimenPrintController(SpecimenEngines engines, QObject* parent = nullptr);
     ~SpecimenPrintController() override;
 
     void setCatalog(PrintCatalog* catalog);
@@ -277,6 +279,7 @@ private:
     PrintCatalog* m_catalog = nullptr;
     PrintPreviewImageProvider* m_provider = nullptr;
     std::unique_ptr<PrintDialogRunner> m_dialogRunner;
+    SpecimenEngines m_engines;
     ColorRenderer m_colorRenderer;
     PrintJobState m_job;
     QStringList m_glyphCategories;

@@ -547,7 +547,7 @@ QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, co
 
     // This platform's renderer: the layout rasteriser (FreeType, HarfBuzz,
     // colour glyph tables), then the optional colour library.
-    const LayoutRasterizer::RenderResult result = renderSpecimenLayout(
+    const LayoutRasterizer::RenderResult result = m_engines.layout.render(
         path, text, px, wrapWidthPx, 0, kInk, 1.35f, 0, false, QColor(), false);
     const bool inkless = result.usedLayout && !result.image.isNull() && !hasInk(result.image);
     if (result.usedLayout && !result.image.isNull() && !inkless) {
@@ -565,7 +565,7 @@ QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, co
                         .arg(text, path)
                         .arg(result.usedLayout ? 1 : 0)
                         .arg(result.image.isNull() ? 1 : 0));
-    const QImage image = SkiaEngine::instance().renderSpecimen(path, text, px, wrapWidthPx, 0, kInk, QString());
+    const QImage image = m_engines.skia.renderSpecimen(path, text, px, wrapWidthPx, 0, kInk, QString());
     if (image.isNull() || !hasInk(image)) {
         // A renderer that failed is asked again next time; a font that has no
         // ink for the text gives the same answer every time, so that answer

@@ -70,7 +70,7 @@ bool SpecimenPrintController::isColorFile(const QString& path) const
 {
     if (const auto known = m_colorFiles.constFind(path); known != m_colorFiles.constEnd())
         return *known;
-    const bool colour = hasColorTables(path) || LayoutRasterizer::isColorFont(path);
+    const bool colour = hasColorTables(path) || m_engines.layout.isColorFont(path);
     m_colorFiles.insert(path, colour);
     return colour;
 }

@@ -111,8 +111,8 @@ QStringList renderColrArguments(const QString& fontPath, const QString& pngPath,
     return args;
 }
 
-QImage renderColorSpecimen(const QString& path, const QString& text, int pixelHeight, const QVariantMap& axes,
-                           int wrapWidth, int align, const QColor& colour)
+QImage renderColorSpecimen(SkiaEngine& skia, const QString& path, const QString& text, int pixelHeight,
+                           const QVariantMap& axes, int wrapWidth, int align, const QColor& colour)
 {
     // A later face of a collection is named by its face key, "<path>#N".
     if (path.isEmpty() || !QFileInfo(faceKeyFile(path)).isFile())
@@ -130,7 +130,6 @@ QImage renderColorSpecimen(const QString& path, const QString& text, int pixelHe
             return cached;
     }
 
-    SkiaEngine& skia = SkiaEngine::instance();
     if (skia.isAvailable()) {
         const QImage image = skia.renderSpecimen(path, S, H, wrapWidth, align, colour, variationString(axes));
         if (!image.isNull() && !isBlankSpecimenImage(image, int(S.size()))) {

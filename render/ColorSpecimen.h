@@ -12,8 +12,11 @@
 
 namespace Kernova {
 
-QImage renderColorSpecimen(const QString& path, const QString& text, int pixelHeight, const QVariantMap& axes,
-                           int wrapWidth, int align, const QColor& colour);
+class SkiaEngine;
+
+// The colour library `skia` first (when installed), then the renderer program.
+QImage renderColorSpecimen(SkiaEngine& skia, const QString& path, const QString& text, int pixelHeight,
+                           const QVariantMap& axes, int wrapWidth, int align, const QColor& colour);
 
 // The cache file of a specimen in `cacheFolder`.
 QString colorSpecimenCacheFile(const QString& cacheFolder, const QString& fontPath, const QString& sample, int height,

@@ -43,9 +43,10 @@ class GoogleFontDownloadQueue;
 class FontColorImageProvider : public QQuickAsyncImageProvider {
 public:
     // `catalog` is the catalogue model's row interface (may be null);
-    // `database` the specimen store the program opened.
+    // `database` the specimen store the program opened; `render` draws a
+    // specimen (specimenRenderer() over the program's renderers).
     FontColorImageProvider(Kernova::SpecimenCatalog* catalog, SpecimenDatabase* database,
-                           Kernova::SpecimenRenderFunction render = Kernova::renderSpecimen);
+                           Kernova::SpecimenRenderFunction render);
     // Asked (on a loader thread) when a full cache lets pictures go, so
     // their memory can go back to the system; set before the first request.
     void setFreedMemoryRequest(std::function<void()> request) { m_freedMemory = std::move(request); }

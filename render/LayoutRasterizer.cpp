@@ -156,12 +156,6 @@ QString normalizeFontFilePath(const QString& input)
     return QDir::toNativeSeparators(QDir::cleanPath(p));
 }
 
-LayoutRasterizer& LayoutRasterizer::instance()
-{
-    static LayoutRasterizer rasterizer;
-    return rasterizer;
-}
-
 int LayoutRasterizer::cachedFontCount() const
 {
     QMutexLocker lock(&m_cacheMutex);
@@ -170,16 +164,15 @@ int LayoutRasterizer::cachedFontCount() const
 
 void LayoutRasterizer::clearCache()
 {
-    LayoutRasterizer& self = instance();
-    QMutexLocker lock(&self.m_cacheMutex);
-    self.m_cache.clear();
-    self.m_order.clear();
+    QMutexLocker lock(&m_cacheMutex);
+    m_cache.clear();
+    m_order.clear();
 }
 
 bool LayoutRasterizer::isColorFont(const QString& path)
 {
     FontData data;
-    return instance().getOrCreateFontData(path, data) && data.isColor;
+    return getOrCreateFontData(path, data) && data.isColor;
 }
 
 bool LayoutRasterizer::getOrCreateFontData(const QString& path, FontData& out)
@@ -398,15 +391,6 @@ LayoutRasterizer::RenderResult LayoutRasterizer::render(const QString& fontPath,
     result.usedLayout = true;
     result.failed = false;
     return result;
-}
-
-LayoutRasterizer::RenderResult renderSpecimenLayout(const QString& fontPath, const QString& text, int pixelHeight,
-                                                    int wrapWidth, int align, const QColor& colour, float lineHeight,
-                                                    int tracking, bool italic, const QColor& background,
-                                                    bool glyphMode)
-{
-    return LayoutRasterizer::instance().render(fontPath, text, pixelHeight, wrapWidth, align, colour, lineHeight,
-                                               tracking, italic, background, glyphMode);
 }
 
 }  // namespace Kernova

@@ -45,12 +45,14 @@ public:
 
     static constexpr int kCacheCapacity = 150;
 
-    static LayoutRasterizer& instance();
+    LayoutRasterizer() = default;
+    LayoutRasterizer(const LayoutRasterizer&) = delete;
+    LayoutRasterizer& operator=(const LayoutRasterizer&) = delete;
 
     // Loads the file (at least 1024 bytes) into the cache or finds it there.
     bool getOrCreateFontData(const QString& path, FontData& out);
-    static bool isColorFont(const QString& path);
-    static void clearCache();
+    bool isColorFont(const QString& path);
+    void clearCache();
     int cachedFontCount() const;
 
     RenderResult render(const QString& fontPath, const QString& text, int pixelHeight, int wrapWidth, int align,
@@ -58,16 +60,9 @@ public:
                         bool glyphMode);
 
 private:
-    LayoutRasterizer() = default;
-
     mutable QMutex m_cacheMutex;
     QHash<QString, FontData> m_cache;
     QStringList m_order;  // least recently used first
 };
-
-LayoutRasterizer::RenderResult renderSpecimenLayout(const QString& fontPath, const QString& text, int pixelHeight,
-                                                    int wrapWidth, int align, const QColor& colour, float lineHeight,
-                                                    int tracking, bool italic, const QColor& background,
-                                                    bool glyphMode);
 
 }  // namespace Kernova

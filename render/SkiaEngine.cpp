@@ -18,12 +18,6 @@ QString variationString(const QVariantMap& axes)
     return parts.join(QLatin1Char(','));
 }
 
-SkiaEngine& SkiaEngine::instance()
-{
-    static SkiaEngine engine;
-    return engine;
-}
-
 SkiaEngine::~SkiaEngine()
 {
     if (m_module)

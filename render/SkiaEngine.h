@@ -19,7 +19,10 @@ QString variationString(const QVariantMap& axes);
 
 class SkiaEngine {
 public:
-    static SkiaEngine& instance();
+    // Loads nothing yet: the library is looked for at the first question.
+    SkiaEngine() = default;
+    SkiaEngine(const SkiaEngine&) = delete;
+    SkiaEngine& operator=(const SkiaEngine&) = delete;
 
     bool isAvailable();
     QImage renderSpecimen(const QString& fontPath, const QString& text, int pixelHeight, int wrapWidth, int align,
@@ -31,7 +34,6 @@ public:
     ~SkiaEngine();
 
 private:
-    SkiaEngine() = default;
     void initialize();
 
     using InitializeFn = bool (*)();

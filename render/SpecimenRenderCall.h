@@ -33,7 +33,11 @@ struct SpecimenRenderArgs {
 
 using SpecimenRenderFunction = std::function<QImage(const SpecimenRenderArgs&)>;
 
-// renderSpecimenImage with these arguments.
-QImage renderSpecimen(const SpecimenRenderArgs& args);
+struct SpecimenEngines;
+
+// renderSpecimenImage with these arguments, drawn with `engines`.
+QImage renderSpecimen(const SpecimenEngines& engines, const SpecimenRenderArgs& args);
+// That call over `engines`, which outlive the answer.
+SpecimenRenderFunction specimenRenderer(const SpecimenEngines& engines);
 
 }  // namespace Kernova

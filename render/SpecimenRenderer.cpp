@@ -1,4 +1,5 @@
 #include "render/SpecimenRenderer.h"
+
 #include "render/SpecimenRequest.h"
 #include "fontfile/FontFileStream.h"
 
@@ -8,6 +9,7 @@
 #include "render/FreeTypeRasterizer.h"
 #include "render/LayoutRasterizer.h"
 #include "render/SkiaEngine.h"
+#include "render/SpecimenEngines.h"
 #include "render/SpecimenProbes.h"
 #include "render/SvgGlyphDocuments.h"
 #include "render/SvgSpecimens.h"
@@ -131,9 +133,10 @@ QImage renderSvgDocument(const QByteArray& svg, int H)
     return image;
 }
 
-QImage renderSpecimenImage(const QString& fontPath, const QString& text, int pixelHeight, bool isColorFont,
-                           const QVariantMap& axes, int wrapWidth, int align, const QColor& colour, float lineHeight,
-                           int tracking, bool italic, const QColor& background, bool glyphMode)
+QImage renderSpecimenImage(const SpecimenEngines& engines, const QString& fontPath, const QString& text,
+                           int pixelHeight, bool isColorFont, const QVariantMap& axes, int wrapWidth, int align,
+                           const QColor& colour, float lineHeight, int tracking, bool italic, const QColor& background,
+                           bool glyphMode)
 {
     const QString P = fontPath.isEmpty() ? QString() : resolveFont(fontPath);
     // A collection's face is keyed "<file>#N": the file is what must exist.
@@ -157,11 +160,11 @@ QImage renderSpecimenImage(const QString& fontPath, const QString& text, int pix
     const QString T = specimenWorkingText(text, glyphMode);
     const bool colourRoute = isColorFont || isColorFontFile(P);
     if (colourRoute) {
-        const QImage image = renderColorSpecimen(P, T, pixelHeight, axes, wrapWidth, align, colour);
+        const QImage image = renderColorSpecimen(engines.skia, P, T, pixelHeight, axes, wrapWidth, align, colour);
         if (acceptable(image, T))
             return image;
         if (axes.isEmpty() && !namesKnownColourFont(P)) {
-            const auto result = renderSpecimenLayout(P, T, pixelHeight, wrapWidth, align, colour, lineHeight, tracking,
+            const auto result = engines.layout.render(P, T, pixelHeight, wrapWidth, align, colour, lineHeight, tracking,
                                                      italic, background, false);
             if (result.usedLayout && acceptable(result.image, T))
                 return result.image;
@@ -178,12 +181,12 @@ QImage renderSpecimenImage(const QString& fontPath, const QString& text, int pix
             return freeType;
     }
     if (!colourRoute) {
-        const auto result = renderSpecimenLayout(P, T, pixelHeight, wrapWidth, align, colour, lineHeight, tracking,
+        const auto result = engines.layout.render(P, T, pixelHeight, wrapWidth, align, colour, lineHeight, tracking,
                                                  italic, background, glyphMode);
         if (result.usedLayout && acceptable(result.image, T))
             return result.image;
     }
-    SkiaEngine& skia = SkiaEngine::instance();
+    SkiaEngine& skia = engines.skia;
     if (skia.isAvailable()) {
         const QImage image = skia.renderSpecimen(P, T, pixelHeight, wrapWidth, align, colour, variationString(axes));
         if (acceptable(image, T))

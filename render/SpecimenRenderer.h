@@ -14,9 +14,13 @@
 
 namespace Kernova {
 
-QImage renderSpecimenImage(const QString& fontPath, const QString& text, int pixelHeight, bool isColorFont,
-                           const QVariantMap& axes, int wrapWidth, int align, const QColor& colour, float lineHeight,
-                           int tracking, bool italic, const QColor& background, bool glyphMode);
+struct SpecimenEngines;
+
+// Draws with `engines`' renderers.
+QImage renderSpecimenImage(const SpecimenEngines& engines, const QString& fontPath, const QString& text,
+                           int pixelHeight, bool isColorFont, const QVariantMap& axes, int wrapWidth, int align,
+                           const QColor& colour, float lineHeight, int tracking, bool italic, const QColor& background,
+                           bool glyphMode);
 
 bool shouldUseFreeTypeFirst(const QString& path, const QVariantMap& axes, const QString& text, int wrapWidth,
                             bool forced);

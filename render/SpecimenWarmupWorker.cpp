@@ -23,11 +23,6 @@ bool isWebAddress(const QString& s)
 
 }  // namespace
 
-SpecimenWarmupWorker::SpecimenWarmupWorker(QObject* parent)
-    : SpecimenWarmupWorker(&SpecimenDatabase::instance(), renderSpecimen, parent)
-{
-}
-
 SpecimenWarmupWorker::SpecimenWarmupWorker(SpecimenDatabase* database, SpecimenRenderFunction render, QObject* parent)
     : QThread(parent), m_database(database), m_render(std::move(render)), m_previewText(kDefaultSpecimenText)
 {

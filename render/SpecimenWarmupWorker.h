@@ -39,7 +39,6 @@ struct SpecimenWarmupRequest {
 class SpecimenWarmupWorker : public QThread {
     Q_OBJECT
 public:
-    explicit SpecimenWarmupWorker(QObject* parent = nullptr);
     SpecimenWarmupWorker(SpecimenDatabase* database, SpecimenRenderFunction render, QObject* parent = nullptr);
     ~SpecimenWarmupWorker() override;
 

@@ -2,7 +2,6 @@
 #include "platform/ProgramSettings.h"
 #include "settings/ThemeLibrary.h"
 
-#include "analysis/BackgroundJobQueue.h"
 #include "catalog/GoogleFontsSwitch.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
@@ -51,13 +50,15 @@ FontSettingsController::StoreScreen::StoreScreen()
     screenSettingsStore(settingsStorePath());
 }
 
-FontSettingsController::FontSettingsController(QObject* parent)
-    : FontSettingsController(makeConfigPreviewSizeRecord(), parent)
+FontSettingsController::FontSettingsController(SettingsServices services, QObject* parent)
+    : FontSettingsController(services, makeConfigPreviewSizeRecord(services.organisation), parent)
 {
 }
 
-FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord> previewRecord, QObject* parent)
-    : QObject(parent), m_prefs(std::move(previewRecord)), m_updateCheck(currentAppVersion())
+FontSettingsController::FontSettingsController(SettingsServices services,
+                                               std::unique_ptr<PreviewSizeRecord> previewRecord, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_prefs(std::move(previewRecord)),
+      m_updateCheck(currentAppVersion())
 {
     // One timer for all toasts: a newer toast restarts it, so it always
     // stays up for the full time.
@@ -353,7 +354,7 @@ void FontSettingsController::rebuildSpecimenCache()
     }
     if (m_imageProvider)
         m_imageProvider->clearAllCaches();
-    Kernova::BackgroundJobQueue::instance()->rebuildSpecimenCache();
+    m_services.rebuildSpecimenCache();
     reloadDbStats();
     triggerToast(QStringLiteral("Rebuilding preview cache in background..."));
 }

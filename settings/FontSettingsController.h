@@ -19,6 +19,7 @@
 #include "settings/ThemeFiles.h"
 #include "settings/Toast.h"
 #include "settings/PreviewSizeRecord.h"
+#include "settings/SettingsServices.h"
 #include "settings/UpdateCheckState.h"
 #include "settings/UpdateDownload.h"
 #include "settings/UpdateInfo.h"
@@ -192,10 +193,12 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString configFolder READ configFolder CONSTANT)
 
 public:
-    explicit FontSettingsController(QObject* parent = nullptr);
-    // With the preview size's second home given (tests); the default reads
-    // and writes config.json through the organisation store.
-    explicit FontSettingsController(std::unique_ptr<PreviewSizeRecord> previewRecord, QObject* parent = nullptr);
+    // Over the program's `services`; the preview size's second home is
+    // config.json, through the organisation store.
+    explicit FontSettingsController(SettingsServices services, QObject* parent = nullptr);
+    // With the preview size's second home given (tests).
+    FontSettingsController(SettingsServices services, std::unique_ptr<PreviewSizeRecord> previewRecord,
+                           QObject* parent = nullptr);
     ~FontSettingsController() override;
 
     // Collaborators, all optional and not owned.
@@ -382,7 +385,7 @@ public:
         std::function<QString(const QString& title, const QString& filter)> openFile;
         std::function<QString(const QString& title)> pickFolder;
         std::function<QStringList()> searchFolders;  // where local backup archives are looked for
-        Kernova::Backup::LibraryBackupManager* manager = nullptr;  // null: the process-wide one
+        Kernova::Backup::LibraryBackupManager* manager = nullptr;  // null: the services' one
         // The account e-mail the local library belongs to; empty members
         // keep it in the settings store.
         std::function<QString()> readLastAccount;
@@ -487,7 +490,7 @@ public:
         std::function<QString(const QString& title)> pickFolder;
         std::function<QString(const QString& title, const QString& filter)> pickFile;
         std::function<std::time_t()> now;
-        Kernova::FontDatabase* database = nullptr;  // null: the process-wide one
+        Kernova::FontDatabase* database = nullptr;  // null: the services' one
         QString snapshotFolder;                     // empty: snapshotFolder()
         QString googleCacheFolder;                  // empty: the data folder's GoogleFontsCache
         bool useSpecimenDatabase = true;
@@ -619,6 +622,7 @@ private:
     void runMaintenance(const QString& status, std::function<std::function<void()>(Maintenance&)> work);
     void moveStorage(const QString& target, bool toDefault);
     void connectWarmupWorker();
+    SettingsServices m_services;
     mutable std::shared_ptr<Maintenance> m_maintenance;
     Kernova::Settings::FolderCatalogLink* m_folderLink = nullptr;  // watched folders
 

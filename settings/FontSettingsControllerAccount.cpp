@@ -33,7 +33,7 @@ QString FontSettingsController::lastAccountEmail() const
     if (m_backup.readLastAccount)
         return m_backup.readLastAccount().trimmed();
     const QString recorded =
-        QString::fromStdString(CollectionStore::instance().getSettings().lastLoggedInUserEmail).trimmed();
+        QString::fromStdString(m_services.organisation().getSettings().lastLoggedInUserEmail).trimmed();
     if (!recorded.isEmpty())
         return recorded;
     return SettingsStore().text(kLegacyLastAccountKey, QString()).trimmed();
@@ -45,7 +45,7 @@ void FontSettingsController::storeLastAccountEmail(const QString& email)
         m_backup.writeLastAccount(email);
         return;
     }
-    CollectionStore& store = CollectionStore::instance();
+    CollectionStore& store = m_services.organisation();
     ConfigSettings settings = store.getSettings();
     settings.lastLoggedInUserEmail = email.toStdString();
     store.setSettings(settings);

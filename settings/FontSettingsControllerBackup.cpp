@@ -50,10 +50,10 @@ QString programPickFolder(const QString& title)
     return QFileDialog::getExistingDirectory(nullptr, title, QDir::homePath(), QFileDialog::ShowDirsOnly);
 }
 
-QStringList programSearchFolders()
+QStringList programSearchFolders(CloudFolderLocator& cloudFolders)
 {
     const QString base = QString::fromStdString(Kernova::Platform::userDataHome().string());
-    return Kernova::Backup::backupSearchFolders(base, CloudFolderLocator::instance().listProviders());
+    return Kernova::Backup::backupSearchFolders(base, cloudFolders.listProviders());
 }
 
 RestoreOptions optionsFromMap(const QVariantMap& map)
@@ -87,7 +87,7 @@ void FontSettingsController::setBackupCatalogLink(Kernova::Backup::BackupCatalog
 
 LibraryBackupManager& FontSettingsController::backupManager() const
 {
-    return m_backup.manager ? *m_backup.manager : LibraryBackupManager::instance();
+    return m_backup.manager ? *m_backup.manager : m_services.backups();
 }
 
 QString FontSettingsController::backupAccountEmail() const
@@ -272,7 +272,7 @@ void FontSettingsController::clearPendingRelinks()
 
 void FontSettingsController::findLocalBackupArchive(bool userTriggered)
 {
-    const QStringList folders = m_backup.searchFolders ? m_backup.searchFolders() : programSearchFolders();
+    const QStringList folders = m_backup.searchFolders ? m_backup.searchFolders() : programSearchFolders(m_services.cloudFolders());
     const QString email = backupAccountEmail();
     QPointer<FontSettingsController> self(this);
     QThreadPool::globalInstance()->start([self, folders, email, userTriggered] {

@@ -81,7 +81,7 @@ QString fileDialog(const QString& title, const QString& filter)
 // belongs to the GUI thread.
 class FontSettingsController::Maintenance {
 public:
-    Maintenance()
+    explicit Maintenance(SettingsServices services) : m_services(std::move(services))
     {
         m_queue.setMaxThreadCount(1);
         m_queue.setExpiryTimeout(-1);
@@ -110,7 +110,8 @@ public:
             seams.now = [] { return std::time(nullptr); };
         m_seams = std::move(seams);
     }
-    FontDatabase& database() const { return m_seams.database ? *m_seams.database : FontDatabase::getInstance(); }
+    FontDatabase& database() const { return m_seams.database ? *m_seams.database : m_services.database(); }
+    SpecimenDatabase& specimens() const { return m_services.specimens(); }
     std::string snapshotFolder() const
     {
         return (m_seams.snapshotFolder.isEmpty() ? FontSettingsController::snapshotFolder() : m_seams.snapshotFolder)
@@ -124,7 +125,8 @@ public:
     }
     std::vector<std::string> watchedFolderPaths() const
     {
-        return m_seams.watchedFolderPaths ? m_seams.watchedFolderPaths() : CollectionStore::instance().getWatchedFolders();
+        return m_seams.watchedFolderPaths ? m_seams.watchedFolderPaths()
+                                         : m_services.organisation().getWatchedFolders();
     }
 
     // --- the serial queue ---
@@ -222,6 +224,7 @@ public:
 
 private:
     QThreadPool m_queue;
+    SettingsServices m_services;
     MaintenanceSeams m_seams;
     QString m_previousFolder;
     int m_pending = 0;
@@ -239,7 +242,7 @@ private:
 FontSettingsController::Maintenance& FontSettingsController::maintenance() const
 {
     if (!m_maintenance)
-        m_maintenance = std::make_shared<Maintenance>();
+        m_maintenance = std::make_shared<Maintenance>(m_services);
     return *m_maintenance;
 }
 
@@ -336,7 +339,7 @@ void FontSettingsController::reloadDbStats()
         v.databaseDirectory = QString::fromStdString(db.dataDirectory());
         v.isCustomDatabaseLocation = mp->seams().database ? false : FontDatabase::isCustomDataDirectory();
         if (mp->seams().useSpecimenDatabase) {
-            auto& specimens = SpecimenDatabase::instance();
+            auto& specimens = mp->specimens();
             v.diskSpecimenCacheSize = formatSize(specimens.totalBytes());
             v.diskSpecimenCount = clampCount(specimens.count());
         }
@@ -365,7 +368,7 @@ void FontSettingsController::checkpointWal()
 {
     runMaintenance(QStringLiteral("Synchronizing library index..."), [this](Maintenance& m) {
         m.database().checkpointWal(true);
-        if (m.seams().useSpecimenDatabase && !SpecimenDatabase::instance().checkpoint(true))
+        if (m.seams().useSpecimenDatabase && !m.specimens().checkpoint(true))
             throw std::runtime_error("the preview cache could not be synchronized");
         return std::function<void()>([this] {
             reloadDbStats();
@@ -383,7 +386,7 @@ void FontSettingsController::optimizeLibrary()
         m.database().checkpointWal(true);
         std::string error;
         bool ok = m.database().vacuumDatabase(error);
-        if (ok && m.seams().useSpecimenDatabase && !SpecimenDatabase::instance().checkpoint(true)) {
+        if (ok && m.seams().useSpecimenDatabase && !m.specimens().checkpoint(true)) {
             ok = false;
             error = "the preview cache could not be synchronized";
         }
@@ -484,7 +487,7 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
             logError("Storage move: " + error);
         }
         if (ok && m.seams().useSpecimenDatabase) {
-            auto& specimens = SpecimenDatabase::instance();
+            auto& specimens = m.specimens();
             specimens.shutdown();
             specimens.initialize();
         }
@@ -527,7 +530,7 @@ void FontSettingsController::clearDiskSpecimenCache()
         m_imageProvider->clearAllCaches();
     triggerToast(QStringLiteral("Clearing preview cache..."));
     runMaintenance(QStringLiteral("Clearing preview cache..."), [this](Maintenance& m) {
-        if (m.seams().useSpecimenDatabase && !SpecimenDatabase::instance().clearCache())
+        if (m.seams().useSpecimenDatabase && !m.specimens().clearCache())
             throw std::runtime_error("the preview cache could not be emptied");
         return std::function<void()>([this] {
             reloadDbStats();
@@ -649,7 +652,7 @@ void FontSettingsController::purgeTemporaryFonts()
 {
     runMaintenance(QStringLiteral("Removing temporary session fonts..."), [this](Maintenance&) {
         int removed = 0;
-        const bool ok = FontActivator::getInstance().cleanupTemporarySessionFonts(removed);
+        const bool ok = m_services.activator().cleanupTemporarySessionFonts(removed);
         if (!ok)
             logWarn("Some temporary session fonts could not be removed.");
         return std::function<void()>([this, removed] {
@@ -702,7 +705,7 @@ void FontSettingsController::pickAndAddFolder()
     if (m_folderLink)
         m_folderLink->addWatchedFolder(folder);
     else
-        CollectionStore::instance().addWatchedFolder(folder.toStdString());
+        m_services.organisation().addWatchedFolder(folder.toStdString());
     reloadFolders();
     triggerToast(QStringLiteral("Added watched folder: ") + folder);
 }
@@ -716,7 +719,7 @@ void FontSettingsController::removeFolder(const QString& path)
         reloadDbStats();
         return;
     }
-    CollectionStore::instance().removeWatchedFolder(path.toStdString());
+    m_services.organisation().removeWatchedFolder(path.toStdString());
     if (!maintenance().database().removePathsStartingWith(path.toStdString()))
         logError("Settings: could not remove the fonts of the watched folder " + path.toStdString());
     reloadFolders();

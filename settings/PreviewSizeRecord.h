@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 // The preview size's second home besides the settings store: the
@@ -12,5 +13,8 @@ public:
     virtual bool write(int size) = 0;
 };
 
-// The record in the organisation store's config.json.
-std::unique_ptr<PreviewSizeRecord> makeConfigPreviewSizeRecord();
+class CollectionStore;
+
+// The record in config.json of the organisation store `store` gives (at
+// first use; the store outlives the record).
+std::unique_ptr<PreviewSizeRecord> makeConfigPreviewSizeRecord(std::function<CollectionStore&()> store);

@@ -536,12 +536,6 @@ std::vector<MatchCandidateResult> refineOnEveryGlyph(FontDatabase& database, Gly
 
 }  // namespace
 
-FontMatcherEngine& FontMatcherEngine::instance()
-{
-    static FontMatcherEngine engine(FontDatabase::getInstance());
-    return engine;
-}
-
 FontMatcherEngine::FontMatcherEngine(FontDatabase& database)
     : m_database(database)
 {

@@ -25,10 +25,7 @@ public:
     using IndexDone = std::function<void(uint64_t indexedFonts, uint64_t total)>;
     using BatchProgress = std::function<void(uint64_t done, uint64_t total, const std::string& path)>;
 
-    // The process-wide engine over the process-wide font database.
-    static FontMatcherEngine& instance();
-
-    // An engine over another database (tests, benchmarks).
+    // An engine over `database`, which outlives it.
     explicit FontMatcherEngine(FontDatabase& database);
     FontMatcherEngine(const FontMatcherEngine&) = delete;
     FontMatcherEngine& operator=(const FontMatcherEngine&) = delete;

@@ -11,6 +11,7 @@
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
+#include "tests/QML/TestServices.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
 #include "print/FontCompareController.h"
@@ -105,12 +106,12 @@ int runPass(const Pass& pass, const QString& outDir)
 {
     // The controllers outlive the engine, as in the program.
     FontCatalogModel model;
-    FontSettingsController settings;
-    HostConnectorController connector;
-    FontMatcherController matcher;
+    FontSettingsController settings{TestServices::settings()};
+    HostConnectorController connector{TestServices::host()};
+    FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
     FontCompareController compare;
-    FontDoctorController doctor;
-    Kernova::SpecimenPrintController print;
+    FontDoctorController doctor{TestServices::doctor()};
+    Kernova::SpecimenPrintController print{TestServices::specimenEngines()};
     FontLicenseStore licences;
     Theme theme;
     CommandLineSwitches commandLine;
@@ -246,12 +247,12 @@ int photographEveryView(const QString& outDir)
     for (const char* preset : {"light", "dark"}) {
         const std::string passName = std::string("views-") + preset;
         FontCatalogModel model;
-        FontSettingsController settings;
-        HostConnectorController connector;
-        FontMatcherController matcher;
+        FontSettingsController settings{TestServices::settings()};
+        HostConnectorController connector{TestServices::host()};
+        FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
         FontCompareController compare;
-        FontDoctorController doctor;
-        Kernova::SpecimenPrintController print;
+        FontDoctorController doctor{TestServices::doctor()};
+        Kernova::SpecimenPrintController print{TestServices::specimenEngines()};
         FontLicenseStore licences;
         Theme theme;
         CommandLineSwitches commandLine;

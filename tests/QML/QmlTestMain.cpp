@@ -32,6 +32,7 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "settings/FontSettingsController.h"
+#include "tests/QML/TestServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,6 +122,19 @@ public:
     // test object stands in.
     static inline Controller* fallback = nullptr;
 
+    InApp() = default;
+
+protected:
+    // For the kinds that are handed services: the controller's constructor
+    // with them.
+    struct Handed {};
+    template <typename... Arguments>
+    InApp(Handed, Arguments&&... arguments) : Controller(std::forward<Arguments>(arguments)...)
+    {
+    }
+
+public:
+
     void classBegin() override
     {
         m_services = AppServices::of(qmlEngine(this));
@@ -142,12 +156,32 @@ private:
 };
 
 using CatalogInApp = InApp<FontCatalogModel, &AppServices::Members::catalogModel>;
-using SettingsInApp = InApp<FontSettingsController, &AppServices::Members::settingsCtrl>;
-using ConnectorInApp = InApp<HostConnectorController, &AppServices::Members::hostConnectorCtrl>;
-using MatcherInApp = InApp<FontMatcherController, &AppServices::Members::matcherCtrl>;
+class SettingsInApp : public InApp<FontSettingsController, &AppServices::Members::settingsCtrl>
+{
+public:
+    SettingsInApp() : InApp(Handed{}, TestServices::settings()) {}
+};
+class ConnectorInApp : public InApp<HostConnectorController, &AppServices::Members::hostConnectorCtrl>
+{
+public:
+    ConnectorInApp() : InApp(Handed{}, TestServices::host()) {}
+};
+class MatcherInApp : public InApp<FontMatcherController, &AppServices::Members::matcherCtrl>
+{
+public:
+    MatcherInApp() : InApp(Handed{}, TestServices::matcherEngine(), TestServices::database()) {}
+};
 using CompareInApp = InApp<FontCompareController, &AppServices::Members::compareCtrl>;
-using DoctorInApp = InApp<FontDoctorController, &AppServices::Members::doctorCtrl>;
-using PrintInApp = InApp<Kernova::SpecimenPrintController, &AppServices::Members::printCtrl>;
+class DoctorInApp : public InApp<FontDoctorController, &AppServices::Members::doctorCtrl>
+{
+public:
+    DoctorInApp() : InApp(Handed{}, TestServices::doctor()) {}
+};
+class PrintInApp : public InApp<Kernova::SpecimenPrintController, &AppServices::Members::printCtrl>
+{
+public:
+    PrintInApp() : InApp(Handed{}, TestServices::specimenEngines()) {}
+};
 using ActivatorInApp = InApp<FontActivatorController, &AppServices::Members::activatorCtrl>;
 
 // Lets a view test take the process's Google Fonts transfers offline (as a
@@ -255,12 +289,12 @@ private:
     // Made once the application object exists.
     struct Defaults {
         FontCatalogModel catalog;
-        FontSettingsController settings;
-        HostConnectorController connector;
-        FontMatcherController matcher;
+        FontSettingsController settings{TestServices::settings()};
+        HostConnectorController connector{TestServices::host()};
+        FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
         FontCompareController compare;
-        FontDoctorController doctor;
-        Kernova::SpecimenPrintController print;
+        FontDoctorController doctor{TestServices::doctor()};
+        Kernova::SpecimenPrintController print{TestServices::specimenEngines()};
         FontActivatorController activator{FontActivator::getInstance()};
     };
     std::unique_ptr<Defaults> m_defaults;

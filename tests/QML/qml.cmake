@@ -18,7 +18,7 @@ set(KERNOVA_QML_CONTROLLER_LIBS kernova_catalog kernova_settings kernova_connect
 
 # Qt Quick Test runner over tests/QML/tst_*.qml; the tests import the views
 # straight from the source QML folder.
-add_executable(kernova_qml_tests ${CMAKE_CURRENT_LIST_DIR}/QmlTestMain.cpp)
+add_executable(kernova_qml_tests ${CMAKE_CURRENT_LIST_DIR}/QmlTestMain.cpp ${CMAKE_CURRENT_LIST_DIR}/TestServices.cpp)
 target_compile_options(kernova_qml_tests PRIVATE ${KERNOVA_WARNINGS})
 target_compile_definitions(kernova_qml_tests PRIVATE
   QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}"
@@ -31,7 +31,8 @@ set_tests_properties(kernova_qml_tests PROPERTIES TIMEOUT 300
 
 # Loads the main window from the program's resources, checks that it starts
 # without QML warnings, and saves light and dark screenshots.
-add_executable(kernova_qml_screenshots ${CMAKE_CURRENT_LIST_DIR}/AppWindowScreenshot.cpp)
+add_executable(kernova_qml_screenshots ${CMAKE_CURRENT_LIST_DIR}/AppWindowScreenshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TestServices.cpp)
 target_compile_options(kernova_qml_screenshots PRIVATE ${KERNOVA_WARNINGS})
 target_compile_definitions(kernova_qml_screenshots PRIVATE
   KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

@@ -3,6 +3,7 @@
 // large is never read, and the defaults are used in their place.
 #include "platform/DataPaths.h"
 #include "settings/FontSettingsController.h"
+#include "tests/settings/SettingsTestServices.h"
 #include "settings/SettingsFiles.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -120,7 +121,7 @@ TEST(FontSettingsController, UnusableStateDocumentIsKeptAside)
         {"parse error", "{ broken", 0, true},
         {"150 MB", "", 150LL * 1024 * 1024, true},
     };
-    FontSettingsController settings;
+    FontSettingsController settings{Kernova::Test::processSettingsServices()};
     for (const auto& c : cases) {
         removeAll(dir);
         if (c.sparseSize)
@@ -163,7 +164,7 @@ TEST(FontSettingsController, UnusableThemeFileIsRefusedInPlace)
         {"Latin-1 text", latin1Overrides(), 0},
         {"150 MB", "", 150LL * 1024 * 1024},
     };
-    FontSettingsController settings;
+    FontSettingsController settings{Kernova::Test::processSettingsServices()};
     for (const auto& c : cases) {
         const fs::path file = dir / "Ocean.json";
         if (c.sparseSize)
@@ -241,7 +242,7 @@ TEST(FontSettingsController, DamagedSettingsStoreIsKeptAsideBeforeTheNextChange)
         else
             writeBytes(store, c.bytes);
 
-        FontSettingsController settings;
+        FontSettingsController settings{Kernova::Test::processSettingsServices()};
         EXPECT_EQ(fs::exists(aside), c.keptAside) << c.name;
         EXPECT_EQ(settings.themeMode(), "light") << c.name;
         settings.saveThemePreference("dark", QString());

@@ -6,6 +6,7 @@
 #include "catalog/filter/FilterState.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "settings/FontSettingsController.h"
+#include "tests/settings/SettingsTestServices.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/TestEnvironment.h"
@@ -46,7 +47,7 @@ struct ShellForViews {
     Theme theme;
     SpecimenRulesForViews specimenRules;
     FontLicenseStore licences;
-    FontSettingsController settings;
+    FontSettingsController settings{Kernova::Test::processSettingsServices()};
 
     void install(QQmlEngine& engine, FontCatalogModel& model)
     {

@@ -1,17 +1,22 @@
 // Sidebar counts, seeded counts, start-up progress and the ingestion state.
 #include "tests/support/WaitFor.h"
+#include "render/SpecimenDatabase.h"
+#include "render/SpecimenRenderCall.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "catalog/activation/ActivationDecisions.h"
 #include "catalog/model/CatalogNotices.h"
 #include "catalog/model/CountsRefresh.h"
 #include "catalog/model/FolderIndexedMessage.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
+
+using Kernova::Test::testSpecimenEngines;
 
 namespace {
 
@@ -140,7 +145,7 @@ TEST_F(CatalogTest, StartupProgressSignalsOnlyChanges)
 TEST_F(CatalogTest, WarmUpReportsDriveTheCachingStage)
 {
     auto model = makeModel();
-    Kernova::SpecimenWarmupWorker worker;
+    Kernova::SpecimenWarmupWorker worker{&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())};
     model->setWarmupWorker(&worker);
     emit worker.warmupProgress(50, 200);
     EXPECT_FALSE(model->isIngesting()) << "reports outside the caching stage change nothing";

@@ -5,6 +5,7 @@
 #include "google/GoogleFontResolver.h"
 #include "google/GoogleOnlineSync.h"
 #include "settings/FontSettingsController.h"
+#include "tests/settings/SettingsTestServices.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/google/LoopbackServer.h"
 
@@ -194,7 +195,7 @@ TEST_F(GoogleModelTest, TheSettingsSwitchStoresTheChoiceAndLeavesTheGoogleView)
     tasks.runAll();
     ASSERT_GT(model->rowCount(), 3);
 
-    FontSettingsController settings;
+    FontSettingsController settings{Kernova::Test::processSettingsServices()};
     settings.setCatalogModel(model.get());
     EXPECT_TRUE(settings.enableGoogleFonts());
     QSignalSpy changed(&settings, &FontSettingsController::enableGoogleFontsChanged);

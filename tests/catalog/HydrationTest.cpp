@@ -1,8 +1,11 @@
 // Filling stub rows in: the asynchronous and synchronous paths, eviction and
 // the visible viewport.
 #include "platform/SystemFontDirectories.h"
+#include "render/SpecimenDatabase.h"
+#include "render/SpecimenRenderCall.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "tests/render/TestSpecimenEngines.h"
 #include "tests/support/WaitFor.h"
 
 #include <QAbstractItemModelTester>
@@ -12,6 +15,8 @@
 #include <random>
 #include <QElapsedTimer>
 #include <thread>
+
+using Kernova::Test::testSpecimenEngines;
 
 namespace {
 
@@ -43,7 +48,7 @@ TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
     for (const auto& c : cases) {
         tasks.clear();
         auto model = makeModel();
-        Kernova::SpecimenWarmupWorker worker;
+        Kernova::SpecimenWarmupWorker worker{&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())};
         if (c.worker)
             model->setWarmupWorker(&worker);
         Access::setRows(*model, stubRows(1000));
@@ -61,7 +66,7 @@ TEST_F(CatalogTest, AJumpFillsTheRowsShownBeforeTheMargins)
     addFamilies(400);
     auto model = makeModel();
     load(*model);
-    Kernova::SpecimenWarmupWorker worker;
+    Kernova::SpecimenWarmupWorker worker{&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())};
     model->setWarmupWorker(&worker);
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
     model->updateVisibleViewport(300, 319);
@@ -87,7 +92,7 @@ TEST_F(CatalogTest, ViewportHandsHydratedRowsToTheWarmUpWorker)
     addFamilies(300);
     auto model = makeModel();
     load(*model);
-    Kernova::SpecimenWarmupWorker worker;
+    Kernova::SpecimenWarmupWorker worker{&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())};
     model->setWarmupWorker(&worker);
     QList<SpecimenWarmupRequest> seen;
     int start = -1;

@@ -2,9 +2,12 @@
 // features, the cache key tells them apart and the shaper applies them.
 #include "render/SpecimenRenderCall.h"
 #include "render/SpecimenRequest.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 namespace {
 
@@ -48,11 +51,11 @@ TEST(DetailFeatureRaster, SmallCapitalsChangeThePicture)
     args.lineHeight = 1.0f;
 
     args.features = {"liga", "calt"};
-    const QImage standard = Kernova::renderSpecimen(args);
+    const QImage standard = Kernova::renderSpecimen(testSpecimenEngines(), args);
     args.features = {"liga", "calt", "smcp"};
-    const QImage smallCaps = Kernova::renderSpecimen(args);
+    const QImage smallCaps = Kernova::renderSpecimen(testSpecimenEngines(), args);
     args.features = {};
-    const QImage defaults = Kernova::renderSpecimen(args);
+    const QImage defaults = Kernova::renderSpecimen(testSpecimenEngines(), args);
     ASSERT_FALSE(standard.isNull());
     ASSERT_FALSE(smallCaps.isNull());
     EXPECT_NE(standard, smallCaps) << "small capitals are drawn";
@@ -62,9 +65,9 @@ TEST(DetailFeatureRaster, SmallCapitalsChangeThePicture)
     // The same holds in a wrapped layout.
     args.wrapWidth = 400;
     args.features = {"smcp"};
-    const QImage wrappedSmall = Kernova::renderSpecimen(args);
+    const QImage wrappedSmall = Kernova::renderSpecimen(testSpecimenEngines(), args);
     args.features = {"kern"};
-    const QImage wrappedPlain = Kernova::renderSpecimen(args);
+    const QImage wrappedPlain = Kernova::renderSpecimen(testSpecimenEngines(), args);
     EXPECT_NE(wrappedSmall, wrappedPlain);
 }
 

@@ -12,7 +12,10 @@
 #include "fontfile/FontFileParser.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
+#include "render/SpecimenRenderCall.h"
 #include "settings/FontSettingsController.h"
+#include "tests/render/TestSpecimenEngines.h"
+#include "tests/settings/SettingsTestServices.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -28,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+using Kernova::Test::testSpecimenEngines;
 
 namespace fs = std::filesystem;
 
@@ -112,7 +117,7 @@ protected:
         theme = new Theme;
         specimenRules = new SpecimenRulesForViews;
         licences = new FontLicenseStore;
-        settings = new FontSettingsController;
+        settings = new FontSettingsController(Kernova::Test::processSettingsServices());
         AppServices::Members members;
         members.catalogModel = model;
         members.settingsCtrl = settings;
@@ -120,7 +125,7 @@ protected:
         members.theme = theme;
         members.licences = licences;
         AppServices::install(*view->engine(), members);
-        view->engine()->addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(model, &SpecimenDatabase::instance()));
+        view->engine()->addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(model, &SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())));
         QObject::connect(view->engine(), &QQmlEngine::warnings, [](const QList<QQmlError>& list) {
             for (const QQmlError& e : list)
                 warnings << e.toString();

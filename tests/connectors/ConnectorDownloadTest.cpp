@@ -5,6 +5,7 @@
 #include "connectors/ConnectorPackageDownload.h"
 #include "connectors/HostConnectorController.h"
 #include "library/import/ArchiveUnpacker.h"
+#include "tests/connectors/ConnectorTestServices.h"
 
 #include "tests/google/LoopbackServer.h"
 #include "tests/library/importArchiveWriter.h"
@@ -149,7 +150,7 @@ struct InstallFixture {
     QString localIdZip = program + QStringLiteral("/Connectors/InDesign/Build/Kernova-InDesign-2024.zip");
     SigningKey key;
     LoopbackServer server;
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     QStringList toasts;
     const QVariantList hosts{record("ai", "2024", aiApp, aiPlugins), record("id", "2024", idApp, idPlugins),
                              record("corel", "2026", corelApp, corelPlugins)};

@@ -5,6 +5,7 @@
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "db/FontDatabase.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
@@ -84,7 +85,7 @@ protected:
         return peer;
     }
 
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     Probe probe{controller};
     std::atomic<int> fontChanges{0};
 };
@@ -112,7 +113,7 @@ TEST_F(ConnectorMessages, RegistrationsMarkAndNameTheirHost)
          "Connected to Evil\\nHost"},
     };
     for (const Case& c : cases) {
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         Probe p{fresh};
         QSignalSpy changed(&fresh, &HostConnectorController::connectionStatusChanged);
         p.message(QStringLiteral("host_client"), QString::fromUtf8(c.message));
@@ -121,7 +122,7 @@ TEST_F(ConnectorMessages, RegistrationsMarkAndNameTheirHost)
         for (const char* flag : {"illustrator", "photoshop", "indesign", "affinity", "corel"})
             EXPECT_EQ(p.flag(flag), c.flag && std::string(c.flag) == flag) << c.name << " " << flag;
     }
-    HostConnectorController ai;
+    HostConnectorController ai{Kernova::Test::processHostServices()};
     Probe p{ai};
     p.message("illustrator", R"({"action":"register_client","host":"Adobe Illustrator 2025","version":"29.1"})");
     EXPECT_EQ(p.illustratorName(), "Adobe Illustrator 2025");
@@ -156,14 +157,14 @@ TEST_F(ConnectorMessages, ResultsAndHostileMessages)
         {"deep nesting", std::string(5000, '[').c_str(), ""},
     };
     for (const Case& c : cases) {
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         Probe p{fresh};
         QSignalSpy applied(&fresh, &HostConnectorController::fontApplied);
         p.message(QStringLiteral("host_client"), QString::fromUtf8(c.message));
         EXPECT_EQ(fresh.toastMessageText(), QString::fromUtf8(c.toast)) << c.name;
         EXPECT_EQ(fresh.illustratorConnectedFlag() || fresh.photoshopConnectedFlag(), false) << c.name;
     }
-    HostConnectorController fresh;
+    HostConnectorController fresh{Kernova::Test::processHostServices()};
     QSignalSpy applied(&fresh, &HostConnectorController::fontApplied);
     Probe{fresh}.message("host_client", R"({"action":"apply_result"})");
     ASSERT_EQ(applied.count(), 1);
@@ -194,7 +195,7 @@ TEST_F(ConnectorMessages, DisconnectionsUnmarkTheirHost)
         {"a host that was not connected", {"illustrator"}, "indesign", 1, 0, {"illustrator"}, 0, ""},
     };
     for (const Case& c : cases) {
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         fresh.setWinePrefixSource([] { return QStringList(); });
         Probe p{fresh};
         for (const char* host : c.marked)
@@ -264,14 +265,14 @@ TEST_F(ConnectorMessages, AnApplyNobodyReceivesSaysSo)
         const char* host;
     };
     for (const char* host : {"illustrator", "affinity", "drawvane"}) {
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         QSignalSpy applied(&fresh, &HostConnectorController::fontApplied);
         fresh.applyFontToHost(host, "/fonts/Fam.otf", "Fam", "Bold", "Fam-Bold");
         EXPECT_EQ(fresh.toastMessageText(), "No host applications currently connected") << host;
         ASSERT_EQ(applied.count(), 1) << host;
         EXPECT_FALSE(applied[0][0].toBool()) << host;
     }
-    HostConnectorController fresh;
+    HostConnectorController fresh{Kernova::Test::processHostServices()};
     QSignalSpy applied(&fresh, &HostConnectorController::fontApplied);
     fresh.onAffinityApplyResult(true, {}, "Fam", "Bold", "Serif Affinity");
     fresh.onAffinityApplyResult(false, "no\nselection", "Fam", "Bold", "Serif Affinity");
@@ -409,7 +410,7 @@ TEST_F(MissingReports, OutcomesReachTheCompletion)
     };
     library.fonts = {{"/lib/Lib-Regular.otf", "Lib", "Lib-Regular", "Regular", "Lib"}};
     for (const Case& c : cases) {
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         fresh.setFontChangeAnnouncer([] {});
         fresh.setResolverServices([this] { return library.services(); });
         library.active.clear();
@@ -456,7 +457,7 @@ TEST_F(MissingReports, TheSwitchWritesTheApplicationsKey)
     };
     for (const Case& c : {Case{"illustrator", "auto_activate_ai"}, Case{"photoshop", "auto_activate_ps"},
                           Case{"indesign", "auto_activate_id"}, Case{"aftereffects", "auto_activate_ae"}}) {
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         Probe{fresh}.setForeground(c.tag, "Some Host");
         fresh.setAutoActivateMissing(true);
         fresh.setAutoActivateMissing(false);

@@ -2,6 +2,7 @@
 // plug-in folders that may be written or opened.
 #include "connectors/ConnectorPackages.h"
 #include "connectors/HostConnectorController.h"
+#include "tests/connectors/ConnectorTestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST(ConnectorPackages, OnlyAScansPluginFolderIsOpened)
     EXPECT_TRUE(pluginFolderToOpen(records, "").isEmpty());
 
     // With no scan, the controller opens nothing.
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     int opened = 0;
     controller.setUrlOpener([&](const QUrl&) { return ++opened > 0; });
     controller.openPluginFolder(plugins);
@@ -134,7 +135,7 @@ struct InstallFixture {
     QString app = root.filePath(QStringLiteral("prefix/drive_c/Program Files/Adobe/Adobe Illustrator 2024"));
     QString plugins = app + QStringLiteral("/Plug-ins");
     QString program = root.filePath(QStringLiteral("program"));
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     QStringList toasts;
     int installingChanges = 0;
 

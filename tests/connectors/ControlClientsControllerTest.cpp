@@ -6,6 +6,7 @@
 #include "connectors/HostCatalogLink.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/ControlTestServers.h"
 #include "db/FontDatabase.h"
 #include "tests/support/FreePort.h"
@@ -28,7 +29,7 @@ namespace {
 struct ControlledHosts {
     SseTestServer affinity{QHostAddress::LocalHost};
     LineTestServer drawvane{QHostAddress::LocalHost};
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     QSignalSpy applied{&controller, &HostConnectorController::fontApplied};
     QStringList toasts;
 
@@ -176,7 +177,7 @@ TEST(ControlClientsController, ReScanAndForegroundAskBothClients)
 
 TEST(ControlClientsController, WithoutTheServicesNothingReceivesTheFont)
 {
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     controller.setFontChangeAnnouncer([] {});
     QSignalSpy applied(&controller, &HostConnectorController::fontApplied);
     controller.applyFontToAffinity("/nowhere/Brand.otf", "Brand", "Bold", "Brand-Bold");

@@ -3,6 +3,7 @@
 #include "connectors/ConnectorToken.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/WaitFor.h"
 
@@ -23,7 +24,7 @@ namespace {
 TEST(ControllerLifetime, DestroyedMidTrafficGetsNoCallAfterwards)
 {
     IPCServer server;
-    auto controller = std::make_unique<HostConnectorController>(server);
+    auto controller = std::make_unique<HostConnectorController>(Kernova::Test::processHostServices(), server);
     controller->initIPC();
     ASSERT_TRUE(server.start(0));
     const std::string token = Kernova::Connectors::ensureConnectorToken(Kernova::Connectors::connectorTokenPath());

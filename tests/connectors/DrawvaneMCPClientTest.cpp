@@ -2,6 +2,7 @@
 // session, the apply commands, document fonts, staging and the line bound.
 #include "connectors/DrawvaneFontStaging.h"
 #include "connectors/DrawvaneMCPClient.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/ControlTestServers.h"
 #include "platform/Logger.h"
 #include "tests/support/FreePort.h"
@@ -32,7 +33,7 @@ namespace {
 struct DrawvaneSession {
     LineTestServer server{QHostAddress::LocalHost};
     QTemporaryDir fonts;
-    DrawvaneMCPClient client;
+    DrawvaneMCPClient client{Kernova::Test::processHostServices()};
     QSignalSpy connections{&client, &DrawvaneMCPClient::connectionChanged};
     QSignalSpy reports{&client, &DrawvaneMCPClient::missingFontsDetected};
     int announced = 0;
@@ -98,7 +99,7 @@ TEST(DrawvaneMCPClient, TheFourthEndpointConnectsWhenOnlyIt)
         GTEST_SKIP() << "the IPv6 loopback address ::1 cannot be bound here";
     server.actAsDrawvane();
     const quint16 first = static_cast<quint16>(freeLoopbackPort());
-    DrawvaneMCPClient client;
+    DrawvaneMCPClient client{Kernova::Test::processHostServices()};
     client.setEndpoints({{QStringLiteral("127.0.0.1"), first},
                          {QStringLiteral("::1"), first},
                          {QStringLiteral("127.0.0.1"), server.port()},

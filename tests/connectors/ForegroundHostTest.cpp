@@ -5,6 +5,7 @@
 #include "connectors/ConnectorToken.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestEnvironment.h"
@@ -113,7 +114,7 @@ TEST(ForegroundHost, TheActiveWindowsProgramIsTheHostAndIsAskedForItsFonts)
     const xcb_window_t ownWindow = wm.windowOf(static_cast<quint32>(::getpid()));
     const xcb_window_t corelWindow = wm.windowOf(corel.pid());
 
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     controller.setWinePrefixSource([] { return QStringList(); });
     controller.initIPC();
     ASSERT_TRUE(controller.startForegroundWatch());

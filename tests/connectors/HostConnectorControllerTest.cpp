@@ -6,6 +6,7 @@
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "platform/Logger.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
@@ -76,7 +77,7 @@ protected:
         kernovaSettings().remove(QStringLiteral("ipcPort"));
     }
 
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     HostConnectorControllerProbe probe{controller};
     QStringList announced;
 };
@@ -102,7 +103,7 @@ TEST_F(ControllerTest, SummaryNamesTheHostsInTheirOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         HostConnectorControllerProbe p{fresh};
         for (P::Flag flag : c.flags)
             p.set(flag);
@@ -246,7 +247,7 @@ TEST_F(ControllerTest, PingWithoutClientsReportsRunningApplications)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         if (c.flag)
             HostConnectorControllerProbe{fresh}.set(c.flag);
         fresh.pingHost();
@@ -270,7 +271,7 @@ TEST_F(ControllerTest, DrawvaneConnectionTakesOverOnlyAGenericHostName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         HostConnectorControllerProbe p{fresh};
         p.setName(P::connectedHostName, c.hostBefore);
         QSignalSpy status(&fresh, &HostConnectorController::connectionStatusChanged);
@@ -358,7 +359,7 @@ TEST_F(ControllerTest, HostServicesDoNotWaitOnABusyPort)
         return log.size() > before && log.find(gaveUp, before) != std::string::npos;
     };
     {
-        HostConnectorController services;
+        HostConnectorController services{Kernova::Test::processHostServices()};
         services.setEnvironmentAnnouncer([](const QString&) {});
         services.startHostServices();
         EXPECT_FALSE(attemptsEnded()) << "the start waited for the attempts";

@@ -6,6 +6,7 @@
 #include "connectors/WinePrefix.h"
 #include "connectors/WineRegistryFile.h"
 #include "db/FontDatabase.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/FakeWinePrefix.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
@@ -329,7 +330,7 @@ TEST(InstalledHostsController, ScansOnceCachesAndDropsMalformedEntries)
     ASSERT_TRUE(database.saveAppConfig("cached_installed_hosts", ""));
 
     {
-        HostConnectorController controller;
+        HostConnectorController controller{Kernova::Test::processHostServices()};
         controller.setWinePrefixSource([&] { return QStringList{prefix.root()}; });
         QSignalSpy started(&controller, &HostConnectorController::scanningHostsChanged);
         controller.scanInstalledHosts();
@@ -345,7 +346,7 @@ TEST(InstalledHostsController, ScansOnceCachesAndDropsMalformedEntries)
         EXPECT_TRUE(controller.installedHostAppsList().isEmpty());
     }
     {
-        HostConnectorController restarted;
+        HostConnectorController restarted{Kernova::Test::processHostServices()};
         EXPECT_EQ(namesOf(restarted.installedHostAppsList()), QStringList{"Adobe Illustrator 2025"});
     }
 
@@ -358,12 +359,12 @@ TEST(InstalledHostsController, ScansOnceCachesAndDropsMalformedEntries)
         + cached.substr(1);
     ASSERT_TRUE(database.saveAppConfig("cached_installed_hosts", extra));
     {
-        HostConnectorController restarted;
+        HostConnectorController restarted{Kernova::Test::processHostServices()};
         EXPECT_EQ(namesOf(restarted.installedHostAppsList()), QStringList{"Adobe Illustrator 2025"});
     }
     ASSERT_TRUE(database.saveAppConfig("cached_installed_hosts", "{not json"));
     {
-        HostConnectorController restarted;
+        HostConnectorController restarted{Kernova::Test::processHostServices()};
         EXPECT_TRUE(restarted.installedHostAppsList().isEmpty());
     }
 }

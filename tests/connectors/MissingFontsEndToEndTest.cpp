@@ -5,6 +5,7 @@
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "db/FontDatabase.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
@@ -33,7 +34,7 @@ TEST(MissingFontsEndToEnd, APlugInsMissingFamilyIsActivatedAndRebound)
     info.fullName = "Kernova Pixel Boxes";
     ASSERT_TRUE(database.putFont(font.string(), 1, static_cast<int64_t>(fs::file_size(font)), info));
 
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     controller.setWinePrefixSource([] { return QStringList(); });
     controller.setEnvironmentAnnouncer([](const QString&) {});
     controller.initIPC();

@@ -5,6 +5,7 @@
 #include "connectors/IPCServer.h"
 #include "connectors/MissingFontsReportLog.h"
 #include "platform/ProcessList.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 
@@ -89,7 +90,7 @@ protected:
         return waitFor([this] { return !controller.isMissingFontsResolutionBusy(); }, 5000);
     }
 
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     std::set<std::string> active;
     qint64 now = 0;
     bool inTray = false;
@@ -122,7 +123,7 @@ TEST_F(Notices, TheModeAndTheTrayDecideWhatIsShown)
         {"popup, in the tray", "popup", true, {"Nowhere"}, "", true, nullptr, false},
     };
     for (const Case& c : cases) {
-        HostConnectorController fresh;
+        HostConnectorController fresh{Kernova::Test::processHostServices()};
         std::set<std::string> fonts;
         fresh.setFontChangeAnnouncer([] {});
         fresh.setResolverServices([&fonts] { return library(&fonts); });
@@ -157,7 +158,7 @@ TEST_F(Notices, ADismissedReportStaysClosedUntilARescan)
     ASSERT_TRUE(report(reportOf({"Nowhere"})));
     EXPECT_TRUE(controller.missingModalVisibleFlag());
 
-    HostConnectorController empty;
+    HostConnectorController empty{Kernova::Test::processHostServices()};
     empty.openMissingModal();
     EXPECT_FALSE(empty.missingModalVisibleFlag()) << "nothing to show";
 }
@@ -276,7 +277,7 @@ TEST(RunningHosts, ProcessesSetTheirFlagsInOneRefresh)
                        == 0;
             },
             5000));
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     // The machine's process list as the controller reads it, narrowed to
     // these children: other tests running meanwhile start stand-ins of the
     // hosts (a "drawvane" script, for one).
@@ -307,7 +308,7 @@ TEST(RunningHosts, TwoQuickRefreshesTakeOneSnapshot)
     std::condition_variable opened;
     bool open = false;
     std::atomic<int> snapshots{0};
-    HostConnectorController controller;
+    HostConnectorController controller{Kernova::Test::processHostServices()};
     controller.setProcessSource([&] {
         ++snapshots;
         std::unique_lock lock(gate);

@@ -4,6 +4,7 @@
 #include "connectors/SystemFontNames.h"
 #include "platform/FontconfigFamilies.h"
 #include "platform/LinkedFontSessionTable.h"
+#include "tests/connectors/ConnectorTestServices.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -53,15 +54,15 @@ TEST(SystemFontNames, InstalledDejaVuIsASystemFontAndAvailable)
 {
     if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
         GTEST_SKIP() << "no DejaVu fonts on this machine";
-    EXPECT_TRUE(isWindowsSystemFontName("DejaVu Sans"));
-    EXPECT_TRUE(isWindowsSystemFontName("  dejavu sans  "));
-    EXPECT_TRUE(isWindowsSystemFontName("ＤｅｊａＶｕ Ｓａｎｓ"));
-    EXPECT_FALSE(isWindowsSystemFontName(""));
-    EXPECT_FALSE(isWindowsSystemFontName("   "));
-    EXPECT_FALSE(isWindowsSystemFontName("Kernova Nonexistent Family"));
-    EXPECT_TRUE(isMissingFontAlreadyAvailable("DejaVu Sans", "", "Italic"));
-    EXPECT_TRUE(isMissingFontAlreadyAvailable("", "", "Bold"));
-    EXPECT_FALSE(isMissingFontAlreadyAvailable("Kernova Nonexistent Family", "KernovaNonexistent", ""));
+    EXPECT_TRUE(isWindowsSystemFontName("DejaVu Sans", Kernova::Platform::FontconfigFamilies::instance()));
+    EXPECT_TRUE(isWindowsSystemFontName("  dejavu sans  ", Kernova::Platform::FontconfigFamilies::instance()));
+    EXPECT_TRUE(isWindowsSystemFontName("ＤｅｊａＶｕ Ｓａｎｓ", Kernova::Platform::FontconfigFamilies::instance()));
+    EXPECT_FALSE(isWindowsSystemFontName("", Kernova::Platform::FontconfigFamilies::instance()));
+    EXPECT_FALSE(isWindowsSystemFontName("   ", Kernova::Platform::FontconfigFamilies::instance()));
+    EXPECT_FALSE(isWindowsSystemFontName("Kernova Nonexistent Family", Kernova::Platform::FontconfigFamilies::instance()));
+    EXPECT_TRUE(isMissingFontAlreadyAvailable("DejaVu Sans", "", "Italic", Kernova::Test::processHostServices()));
+    EXPECT_TRUE(isMissingFontAlreadyAvailable("", "", "Bold", Kernova::Test::processHostServices()));
+    EXPECT_FALSE(isMissingFontAlreadyAvailable("Kernova Nonexistent Family", "KernovaNonexistent", "", Kernova::Test::processHostServices()));
 }
 
 TEST(SystemFontNames, AFontLinkedIntoTheSessionIsAvailableOnlyAsRegular)
@@ -71,19 +72,19 @@ TEST(SystemFontNames, AFontLinkedIntoTheSessionIsAvailableOnlyAsRegular)
     families.markChanged();
     if (families.hasFamily("Cantarell"))
         GTEST_SKIP() << "Cantarell is installed on this machine";
-    EXPECT_FALSE(isMissingFontAlreadyAvailable("Cantarell", "", ""));
+    EXPECT_FALSE(isMissingFontAlreadyAvailable("Cantarell", "", "", Kernova::Test::processHostServices()));
 
     Kernova::Platform::LinkedFontSessionTable session(Kernova::Platform::LinkedFontSessionTable::defaultFolder(), false);
     ASSERT_GT(session.load(font.string()), 0);
     families.markChanged();  // as the activation layer's change notice does
-    EXPECT_TRUE(isMissingFontAlreadyAvailable("Cantarell", "", ""));
-    EXPECT_TRUE(isMissingFontAlreadyAvailable("Cantarell", "", "Regular"));
-    EXPECT_TRUE(isMissingFontAlreadyAvailable("", "Cantarell", ""));
+    EXPECT_TRUE(isMissingFontAlreadyAvailable("Cantarell", "", "", Kernova::Test::processHostServices()));
+    EXPECT_TRUE(isMissingFontAlreadyAvailable("Cantarell", "", "Regular", Kernova::Test::processHostServices()));
+    EXPECT_TRUE(isMissingFontAlreadyAvailable("", "Cantarell", "", Kernova::Test::processHostServices()));
     // Found by fontconfig, yet a face of another style is not proof.
-    EXPECT_FALSE(isMissingFontAlreadyAvailable("Cantarell", "", "Italic"));
-    EXPECT_FALSE(isWindowsSystemFontName("Cantarell"));  // not in the system's folders
+    EXPECT_FALSE(isMissingFontAlreadyAvailable("Cantarell", "", "Italic", Kernova::Test::processHostServices()));
+    EXPECT_FALSE(isWindowsSystemFontName("Cantarell", Kernova::Platform::FontconfigFamilies::instance()));  // not in the system's folders
 
     ASSERT_TRUE(session.unload(font.string()));
     families.markChanged();
-    EXPECT_FALSE(isMissingFontAlreadyAvailable("Cantarell", "", ""));
+    EXPECT_FALSE(isMissingFontAlreadyAvailable("Cantarell", "", "", Kernova::Test::processHostServices()));
 }

@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Kernova::renderSpecimenFreeType(path, text, 48, {{QStringLiteral("wght"), 700}}, 300, 1, black, 1.35f, 0, true,
                                     QColor(255, 255, 255), false);
     Kernova::renderSpecimenFreeType(path, QStringLiteral("g"), 32, {}, 0, 0, black, 1.0f, 0, false, QColor(), true);
-    Kernova::renderSpecimenLayout(path, text, 48, 0, 0, black, 1.35f, 50, true, QColor(), false);
-    Kernova::renderSpecimenLayout(path, text, 48, 300, 2, black, 1.35f, 0, false, QColor(), false);
+    static Kernova::LayoutRasterizer rasterizer;
+    rasterizer.render(path, text, 48, 0, 0, black, 1.35f, 50, true, QColor(), false);
+    rasterizer.render(path, text, 48, 300, 2, black, 1.35f, 0, false, QColor(), false);
 
     std::string svg;
     Kernova::buildSvgGlyphSpecimen(path.toStdString(), text.toStdString(), svg, {});

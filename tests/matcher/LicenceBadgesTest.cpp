@@ -92,7 +92,7 @@ protected:
     fs::path dir;
     std::unique_ptr<FontDatabase> db;
     std::shared_ptr<FakeMatcherLibrary> library = std::make_shared<FakeMatcherLibrary>();
-    FontMatcherController matcher;
+    FontMatcherController matcher{noFonts().engine, noFonts().db};
     FontLicenseStore licences;
     QStringList paths, families;
 };
@@ -158,7 +158,7 @@ TEST(LicenceBadgeTable, ClassesOriginsAndFilesNotCatalogued)
         EXPECT_EQ(licences.licenseBadge(r.storedClass, r.google, r.system).value("title").toString(), r.title) << r.name;
 
     // The matcher's results outside the catalogue.
-    FontMatcherController matcher;
+    FontMatcherController matcher{noFonts().engine, noFonts().db};
     matcher.setLibrary(std::make_shared<FakeMatcherLibrary>());
     EXPECT_EQ(matcher.licenseInfo(QString(), QStringLiteral("X")).value("title").toString(), "Unknown");
     EXPECT_EQ(matcher.licenseInfo(QStringLiteral("https://fonts.gstatic.com/s/lobster/v1/a.ttf"), "Lobster")

@@ -293,7 +293,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(library.ok);
-        controller.setEngine(library.engine.get(), library.db.get());
         controller.setLibrary(fake);
         controller.setSearchGoogleFonts(false);
     }
@@ -308,7 +307,7 @@ protected:
     MatcherLibraryDb library{{fixtureFont("DejaVuSans.ttf"), fixtureFont("DejaVuSansMono-Bold.ttf"),
                               fixtureFont("Cantarell-Regular.otf")}};
     std::shared_ptr<FakeMatcherLibrary> fake = std::make_shared<FakeMatcherLibrary>();
-    FontMatcherController controller;
+    FontMatcherController controller{*library.engine, *library.db};
     FeedbackLog feedback{controller};
 };
 
@@ -469,8 +468,7 @@ TEST(MatcherRunKeptFonts, FollowCatalogueChangesActivationAndFilesOnDisk)
     }
     library.engine->buildFingerprintIndex(all, {}, {}, {});
     auto fake = std::make_shared<FakeMatcherLibrary>();
-    FontMatcherController controller;
-    controller.setEngine(library.engine.get(), library.db.get());
+    FontMatcherController controller(*library.engine, *library.db);
     controller.setLibrary(fake);
     controller.setSearchGoogleFonts(false);
     controller.loadImageFile(QString::fromStdString(fixturePath("matcher/hamburg.png").string()));
@@ -582,8 +580,7 @@ TEST(MatcherIndexing, CountsTheFontsThatGaveGlyphs)
     MatcherLibraryDb library(files);
     ASSERT_TRUE(library.ok);
     ASSERT_EQ(library.db->getUnindexedFingerprintPaths(-1).size(), 12u);
-    FontMatcherController controller;
-    controller.setEngine(library.engine.get(), library.db.get());
+    FontMatcherController controller(*library.engine, *library.db);
     FeedbackLog feedback(controller);
     controller.startIndexing();
     ASSERT_TRUE(waitFor([&] { return !controller.isIndexing(); }, 60000));

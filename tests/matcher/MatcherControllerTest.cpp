@@ -20,7 +20,7 @@ using namespace Kernova::Test;
 
 TEST(MatcherControllerTest, NewControllerValues)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     EXPECT_FALSE(c.hasImage());
     EXPECT_EQ(c.currentTool(), QStringLiteral("select"));
     EXPECT_DOUBLE_EQ(c.zoomLevel(), 1.0);
@@ -61,7 +61,7 @@ TEST(MatcherControllerTest, GoogleSourceFollowsTheWebService)
             settings.setValue("Service/Host", QString::fromLatin1(test.host));
             settings.setValue("Service/UseTls", test.useTls);
         }
-        FontMatcherController c;
+        FontMatcherController c{noFonts().engine, noFonts().db};
         EXPECT_EQ(c.googleSourceAvailable(), test.available);
         EXPECT_EQ(c.searchGoogleFonts(), test.available);
         if (test.available)
@@ -73,7 +73,7 @@ TEST(MatcherControllerTest, GoogleSourceFollowsTheWebService)
         EXPECT_EQ(c.searchGoogleFonts(), test.available);
     }
     // A service that goes away switches the source off when asked again.
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     ASSERT_TRUE(c.searchGoogleFonts());
     QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).remove("Service");
     QSignalSpy sources(&c, &FontMatcherController::searchSourcesChanged);
@@ -121,7 +121,7 @@ TEST(MatcherControllerTest, ClampsAndThresholds)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        FontMatcherController c;
+        FontMatcherController c{noFonts().engine, noFonts().db};
         QSignalSpy spy(&c, k.signal);
         k.write(c);
         EXPECT_DOUBLE_EQ(k.read(c), k.expected);
@@ -131,7 +131,7 @@ TEST(MatcherControllerTest, ClampsAndThresholds)
 
 TEST(MatcherControllerTest, PanThresholdAndZoomByKeepsPanWithoutCentre)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.setPanX(10.0);
     QSignalSpy pan(&c, &FontMatcherController::panOffsetChanged);
     c.setPanX(10.05);
@@ -141,7 +141,7 @@ TEST(MatcherControllerTest, PanThresholdAndZoomByKeepsPanWithoutCentre)
     EXPECT_EQ(pan.count(), 1);
 
     for (double centreX : {-1.0, 100.0}) {
-        FontMatcherController z;
+        FontMatcherController z{noFonts().engine, noFonts().db};
         z.setPanX(7);
         z.setPanY(9);
         z.zoomBy(2, centreX);
@@ -149,7 +149,7 @@ TEST(MatcherControllerTest, PanThresholdAndZoomByKeepsPanWithoutCentre)
         EXPECT_DOUBLE_EQ(z.panX(), 7);
         EXPECT_DOUBLE_EQ(z.panY(), 9);
     }
-    FontMatcherController z;
+    FontMatcherController z{noFonts().engine, noFonts().db};
     z.zoomBy(2, 100, 100);
     EXPECT_DOUBLE_EQ(z.zoomLevel(), 2.0);
     EXPECT_DOUBLE_EQ(z.panX(), -100);
@@ -158,7 +158,7 @@ TEST(MatcherControllerTest, PanThresholdAndZoomByKeepsPanWithoutCentre)
 
 TEST(MatcherControllerTest, OcrAndUnbuiltSearchOperations)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(barsImage(50, 50, {}), QStringLiteral("x"), QStringLiteral("x"));
     QSignalSpy words(&c, &FontMatcherController::predictedWordChanged);
     QSignalSpy list(&c, &FontMatcherController::extractedGlyphsChanged);
@@ -179,13 +179,14 @@ TEST(MatcherControllerTest, DestructionWaitsForTheCountingThread)
     // first count has something to tell it.
     Kernova::FontDatabase& db = Kernova::FontDatabase::getInstance();
     ASSERT_TRUE(db.initialize());
+    Kernova::FontMatcherEngine engine(db);
     const std::string indexed = (makeTempDir("counted") / "counted.ttf").string();
     ASSERT_TRUE(db.markFingerprintIndexed(indexed));
     const int64_t total = db.getFingerprintIndexedCount();
     ASSERT_GT(total, 0);
     {
         // A controller that stays hears the count once.
-        FontMatcherController kept;
+        FontMatcherController kept(engine, db);
         QSignalSpy counted(&kept, &FontMatcherController::totalIndexedFontsChanged);
         ASSERT_TRUE(Kernova::Test::waitFor([&] { return counted.count() == 1; }, 30000));
         EXPECT_EQ(kept.getIndexedFontCount(), int(total));
@@ -195,10 +196,10 @@ TEST(MatcherControllerTest, DestructionWaitsForTheCountingThread)
     // build reports a late one as a use after free). A controller made next,
     // often at the same address, hears only its own count.
     for (int i = 0; i < 50; ++i) {
-        auto c = std::make_unique<FontMatcherController>();
+        auto c = std::make_unique<FontMatcherController>(engine, db);
         c.reset();
     }
-    FontMatcherController next;
+    FontMatcherController next(engine, db);
     QSignalSpy counted(&next, &FontMatcherController::totalIndexedFontsChanged);
     ASSERT_TRUE(Kernova::Test::waitFor([&] { return counted.count() >= 1; }, 30000));
     QCoreApplication::sendPostedEvents();
@@ -210,13 +211,13 @@ TEST(MatcherControllerTest, DestructionWaitsForTheCountingThread)
 
 TEST(CanvasEditTest, CropRotationAndDeskew)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.resetCrop();
     EXPECT_EQ(QRectF(c.cropX(), c.cropY(), c.cropWidth(), c.cropHeight()), QRectF());
     c.adoptSampleImage(barsImage(1000, 500, {}), QStringLiteral("x"), QStringLiteral("x"));
     EXPECT_EQ(QRectF(c.cropX(), c.cropY(), c.cropWidth(), c.cropHeight()), QRectF(50, 75, 900, 350));
 
-    FontMatcherController r;
+    FontMatcherController r{noFonts().engine, noFonts().db};
     FeedbackLog log(r);
     r.adoptSampleImage(barsImage(400, 300, {}), QStringLiteral("x"), QStringLiteral("x"));
     r.rotateImage(90);
@@ -242,7 +243,7 @@ TEST(CanvasEditTest, RotationCornersTakeTheCanvasColour)
         SCOPED_TRACE(dark ? "dark" : "light");
         QImage grey(200, 100, QImage::Format_RGB32);
         grey.fill(qRgb(128, 128, 128));
-        FontMatcherController c;
+        FontMatcherController c{noFonts().engine, noFonts().db};
         c.adoptSampleImage(grey, QStringLiteral("x"), QStringLiteral("x"));
         c.setIsCanvasDark(dark);
         c.rotateImage(10);
@@ -293,7 +294,7 @@ TEST(CanvasEditTest, BrushRadiusAndPointClamps)
                           {"radius 400 paints as 150", 400, 149}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        FontMatcherController c;
+        FontMatcherController c{noFonts().engine, noFonts().db};
         c.adoptSampleImage(barsImage(700, 700, {}), QStringLiteral("x"), QStringLiteral("x"));
         c.setBrushColor(Qt::black);
         c.applyBrushStroke({QVariant::fromValue(QPointF(350, 350))}, k.radius, false, false);
@@ -311,7 +312,7 @@ TEST(CanvasEditTest, TransparentBrushPaintsTheCornerColour)
 {
     QImage image = barsImage(50, 50, {});
     image.setPixel(0, 0, qRgb(200, 10, 10));
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(image, QStringLiteral("x"), QStringLiteral("x"));
     c.setBrushColor(QColor(0, 0, 0, 0));
     c.applyBrushStroke({QVariant::fromValue(QPointF(25, 25))}, 3, false, false);
@@ -322,7 +323,7 @@ TEST(CanvasEditTest, EraserRestoresACapsule)
 {
     QImage original(100, 60, QImage::Format_RGB32);
     original.fill(qRgb(10, 200, 10));
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(original, QStringLiteral("x"), QStringLiteral("x"));
     c.setBrushColor(Qt::black);
     QVariantList fill;
@@ -342,7 +343,7 @@ TEST(CanvasEditTest, EraserRestoresACapsule)
 
 TEST(CanvasEditTest, HistoryKeeps30AndRedoEmptiesOnEdit)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(barsImage(40, 40, {}), QStringLiteral("x"), QStringLiteral("x"));
     c.setBrushColor(Qt::black);
     const QImage first = c.currentWorkingImage();
@@ -390,7 +391,7 @@ QVariantList strokeOf(const std::vector<QPointF>& points)
 // and for clearing the drawings.
 TEST(CanvasEditTest, UndoAndRedoGiveBackExactPixels)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(noisyImage(300, 200), QStringLiteral("x"), QStringLiteral("x"));
     c.setBrushColor(QColor(200, 30, 30));
     const std::vector<std::function<void()>> steps = {
@@ -429,7 +430,7 @@ TEST(CanvasEditTest, UndoAndRedoGiveBackExactPixels)
     EXPECT_EQ(c.currentWorkingImage(), states[steps.size() - 2]);
     // A redo after a reset brings back the image after the stroke undone
     // last.
-    FontMatcherController d;
+    FontMatcherController d{noFonts().engine, noFonts().db};
     d.adoptSampleImage(noisyImage(120, 80), QStringLiteral("x"), QStringLiteral("x"));
     d.applyBrushStroke(strokeOf({{60, 40}}), 5, false, false);
     const QImage painted = d.currentWorkingImage().copy();
@@ -471,7 +472,7 @@ TEST(CanvasEditTest, AStrokeKeepsTheTilesItCrosses)
 
 TEST(CanvasEditTest, UndoOfALetterEditLeavesTheImageAlone)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(barsImage(100, 60, {QRect(10, 10, 10, 40), QRect(40, 10, 10, 40)}), QStringLiteral("x"),
                        QStringLiteral("x"));
     c.setCropX(0);
@@ -494,7 +495,7 @@ TEST(CanvasEditTest, CanvasColourReflattensOnlyBeforeEdits)
 {
     QImage transparent(40, 40, QImage::Format_ARGB32);
     transparent.fill(Qt::transparent);
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(transparent, QStringLiteral("x"), QStringLiteral("x"));
     c.setIsCanvasDark(true);
     EXPECT_EQ(c.currentWorkingImage().pixel(5, 5), qRgb(0, 0, 0));
@@ -505,7 +506,7 @@ TEST(CanvasEditTest, CanvasColourReflattensOnlyBeforeEdits)
 
 TEST(CanvasEditTest, ResetMatcherKeepsHistoryAndSettings)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(barsImage(60, 40, {}), QStringLiteral("x"), QStringLiteral("x"));
     c.setBrushSize(40);
     c.rotateImage(90);
@@ -524,8 +525,8 @@ TEST(CanvasEditTest, TheViewIsServedEachControllersCurrentImage)
 {
     QString oldAddress;
     {
-        FontMatcherController a;
-        FontMatcherController b;
+        FontMatcherController a{noFonts().engine, noFonts().db};
+        FontMatcherController b{noFonts().engine, noFonts().db};
         a.adoptSampleImage(barsImage(60, 40, {}), QStringLiteral("x"), QStringLiteral("x"));
         b.adoptSampleImage(barsImage(30, 20, {}), QStringLiteral("y"), QStringLiteral("y"));
         const QString prefix = QStringLiteral("image://matchershown/");
@@ -599,7 +600,7 @@ TEST(GlyphListTest, SlantedAndJoinedLettersAreSeparated)
     for (const Case& test : cases)
         for (const bool wordFirst : {false, true}) {
             SCOPED_TRACE(std::string(test.file) + (wordFirst ? ", word first" : ", word after"));
-            FontMatcherController c;
+            FontMatcherController c{noFonts().engine, noFonts().db};
             FeedbackLog log(c);
             c.loadImageFile(QString::fromStdString(fixturePath(std::string("matcher/") + test.file).string()));
             ASSERT_TRUE(c.hasImage());
@@ -627,7 +628,7 @@ TEST(GlyphListTest, SlantedAndJoinedLettersAreSeparated)
 // shorter word typed after a longer one gives back the letters as found.
 TEST(GlyphListTest, AWordTheLettersCannotFitIsReported)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     FeedbackLog log(c);
     c.adoptSampleImage(barsImage(100, 60, {QRect(10, 10, 10, 40), QRect(40, 10, 12, 40), QRect(52, 28, 8, 3),
                                            QRect(60, 10, 10, 40)}),
@@ -669,7 +670,7 @@ FontMatcherController& withBars(FontMatcherController& c, int count)
 
 TEST(GlyphListTest, SegmentationReportsAndMirrors)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     FeedbackLog log(c);
     c.performSegmentation();
     EXPECT_EQ(log.last().message, QStringLiteral("No source image loaded"));
@@ -681,7 +682,7 @@ TEST(GlyphListTest, SegmentationReportsAndMirrors)
     EXPECT_EQ(second.value(QStringLiteral("boxHeight")).toInt(), 40);
     EXPECT_EQ(c.sampleGlyphHeight(), 40);
 
-    FontMatcherController uniform;
+    FontMatcherController uniform{noFonts().engine, noFonts().db};
     FeedbackLog uniformLog(uniform);
     uniform.adoptSampleImage(barsImage(80, 50, {}), QStringLiteral("x"), QStringLiteral("x"));
     uniform.performSegmentation();
@@ -708,7 +709,7 @@ TEST(GlyphListTest, WordsAreSpreadOneCharacterPerLetter)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        FontMatcherController c;
+        FontMatcherController c{noFonts().engine, noFonts().db};
         withBars(c, k.glyphs).performSegmentation();
         ASSERT_EQ(int(c.glyphList().size()), k.glyphs);
         QSignalSpy words(&c, &FontMatcherController::predictedWordChanged);
@@ -721,7 +722,7 @@ TEST(GlyphListTest, WordsAreSpreadOneCharacterPerLetter)
         EXPECT_EQ(got, k.codePoints);
     }
     // The word of an earlier segmentation is spread again, whole characters.
-    FontMatcherController again;
+    FontMatcherController again{noFonts().engine, noFonts().db};
     withBars(again, 2);
     again.distributeWord(QString::fromUtf8("\xF0\x9D\x90\x80" "b"));
     again.performSegmentation();
@@ -732,7 +733,7 @@ TEST(GlyphListTest, WordsAreSpreadOneCharacterPerLetter)
 
 TEST(GlyphListTest, CharacterEditsAndRemoval)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     withBars(c, 3).performSegmentation();
     c.distributeWord(QStringLiteral("xyz"));
     c.updateGlyphCharacter(1, QStringLiteral("  ffi "));
@@ -757,7 +758,7 @@ TEST(GlyphListTest, CharacterEditsAndRemoval)
 TEST(GlyphListTest, PickingAndMerging)
 {
     // Two strokes of one letter side by side, and a second letter.
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     c.adoptSampleImage(barsImage(200, 200, {QRect(20, 20, 10, 60), QRect(40, 20, 10, 60), QRect(100, 20, 10, 60)}),
                        QStringLiteral("x"), QStringLiteral("x"));
     FeedbackLog log(c);
@@ -786,7 +787,7 @@ namespace {
 // "Hamburg" set by hb-view in DejaVu Sans (tools/make-matcher-sample.sh).
 TEST(GlyphListTest, HamburgSampleGivesSevenLettersInOrder)
 {
-    FontMatcherController c;
+    FontMatcherController c{noFonts().engine, noFonts().db};
     FeedbackLog log(c);
     c.loadImageFile(QString::fromStdString(Kernova::Test::fixturePath("matcher/hamburg.png").string()));
     ASSERT_TRUE(c.hasImage()) << log.last().message.toStdString();

@@ -3,7 +3,9 @@
 // Helpers of the matcher controller tests: images written to the test's
 // own folder, and the last feedback the controller gave.
 
+#include "db/FontDatabase.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/engine/FontMatcherEngine.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QImage>
@@ -18,6 +20,23 @@ struct Feedback {
     QString message;
     bool success = false;
 };
+
+// An empty font database in a folder of the test's own and an engine over
+// it, for a controller whose test reads no fonts.
+struct EmptyMatcherServices {
+    EmptyMatcherServices() { (void)db.initialize(); }
+    std::filesystem::path dir = makeTempDir("matcher-empty");
+    FontDatabase db{dir};
+    FontMatcherEngine engine{db};
+};
+
+// The one empty database of a test process, for controllers whose tests
+// read no fonts.
+inline EmptyMatcherServices& noFonts()
+{
+    static EmptyMatcherServices services;
+    return services;
+}
 
 // Records every actionFeedback of a controller.
 class FeedbackLog {

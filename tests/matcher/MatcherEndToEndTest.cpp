@@ -74,8 +74,7 @@ protected:
     // The first three results for a sample, the whole image as the crop.
     QVariantList topThree(const Sample& sample)
     {
-        FontMatcherController controller;
-        controller.setEngine(library->engine.get(), library->db.get());
+        FontMatcherController controller(*library->engine, *library->db);
         controller.setSearchGoogleFonts(false);
         controller.loadImageFile(QString::fromStdString(fixturePath(std::string("matcher/") + sample.file).string()));
         EXPECT_TRUE(controller.hasImage()) << sample.file;

@@ -168,8 +168,7 @@ TEST(MatcherReadAhead, TheStudioReadsTheListBeforeTheRun)
     ASSERT_TRUE(library.ok);
     GatedReader gate;
     gate.source = [&](std::vector<FontInfo>& out) { return library.db->getMatchableFonts(out); };
-    FontMatcherController controller;
-    controller.setEngine(library.engine.get(), library.db.get());
+    FontMatcherController controller(*library.engine, *library.db);
     controller.setFontListReader(gate.reader());
     controller.setLibrary(std::make_shared<FakeMatcherLibrary>());
     controller.setSearchGoogleFonts(false);

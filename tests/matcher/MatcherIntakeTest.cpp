@@ -61,7 +61,7 @@ TEST(ImageIntakeTest, FilesAcceptedOrRefusedWithTheirMessages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FontMatcherController controller;
+        FontMatcherController controller(noFonts().engine, noFonts().db);
         FeedbackLog log(controller);
         controller.loadImageFile(c.path);
         ASSERT_EQ(log.entries.size(), 1u);
@@ -69,7 +69,7 @@ TEST(ImageIntakeTest, FilesAcceptedOrRefusedWithTheirMessages)
         EXPECT_EQ(log.last().success, c.loads);
         EXPECT_EQ(controller.hasImage(), c.loads);
     }
-    FontMatcherController controller;
+    FontMatcherController controller(noFonts().engine, noFonts().db);
     FeedbackLog log(controller);
     controller.loadImageFile(QString());
     EXPECT_TRUE(log.entries.empty());
@@ -133,7 +133,7 @@ TEST(ImageIntakeTest, CanvasColourOfTransparentImages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FontMatcherController controller;
+        FontMatcherController controller(noFonts().engine, noFonts().db);
         controller.setIsCanvasDark(c.darkBefore);
         controller.adoptSampleImage(c.image, QStringLiteral("x"), QStringLiteral("ok"));
         EXPECT_EQ(controller.isCanvasDark(), c.darkAfter);
@@ -144,7 +144,7 @@ TEST(ImageIntakeTest, CanvasColourOfTransparentImages)
 
 TEST(ImageIntakeTest, AdoptingResetsTheEditingState)
 {
-    FontMatcherController controller;
+    FontMatcherController controller(noFonts().engine, noFonts().db);
     controller.adoptSampleImage(barsImage(1000, 500, {QRect(100, 100, 50, 200)}), QStringLiteral("a"),
                                 QStringLiteral("first"));
     controller.setZoomLevel(3);
@@ -191,7 +191,7 @@ TEST(ImageIntakeTest, DroppedUrlsAndPaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FontMatcherController controller;
+        FontMatcherController controller(noFonts().engine, noFonts().db);
         FeedbackLog log(controller);
         controller.loadDroppedImage(c.dropped);
         EXPECT_TRUE(controller.hasImage()) << log.last().message.toStdString();
@@ -202,7 +202,7 @@ TEST(ImageIntakeTest, DroppedUrlsAndPaths)
 TEST(ImageIntakeTest, OpenDialogAsksTheChooser)
 {
     const QString png = saveImage(barsImage(30, 20, {}), "chosen.png", "PNG");
-    FontMatcherController controller;
+    FontMatcherController controller(noFonts().engine, noFonts().db);
     QString title;
     QStringList filters;
     QString answer = png;
@@ -290,7 +290,7 @@ TEST(ClipboardIntakeTest, SourcesInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clipboard->setMimeData(c.make());
-        FontMatcherController controller;
+        FontMatcherController controller(noFonts().engine, noFonts().db);
         FeedbackLog log(controller);
         controller.pasteFromClipboard();
         ASSERT_EQ(log.entries.size(), 1u);

@@ -383,7 +383,6 @@ protected:
     {
         GoogleTest::SetUp();
         ASSERT_TRUE(library.ok);
-        controller.setEngine(library.engine.get(), library.db.get());
         controller.setLibrary(fake);
         controller.loadImageFile(QString::fromStdString(fixturePath("matcher/hamburg.png").string()));
         controller.performSegmentation();
@@ -422,7 +421,7 @@ protected:
     MatcherLibraryDb library{{fixtureFont("DejaVuSans.ttf")}};
     std::shared_ptr<FakeMatcherLibrary> fake = std::make_shared<FakeMatcherLibrary>();
     LoopbackServer service;
-    FontMatcherController controller;
+    FontMatcherController controller{*library.engine, *library.db};
     FeedbackLog feedback{controller};
 };
 

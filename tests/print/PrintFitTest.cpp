@@ -9,6 +9,7 @@
 #include "print/SpecimenPrintController.h"
 #include "tests/print/FakePrintCatalog.h"
 #include "tests/print/RecordingPaintDevice.h"
+#include "tests/render/TestSpecimenEngines.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 namespace kt = Kernova::Test;
@@ -68,7 +71,7 @@ enum class Target { DejaVu, LongName, LongSample, Emoji };
 
 struct Rig {
     kt::FakePrintCatalog catalog;
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
 
     explicit Rig(Target target)
     {
@@ -416,7 +419,7 @@ TEST(PrintFit, StyleLabelsNoFamilyListsShareOneChoiceOfFace)
                               {QStringLiteral("filePath"), kDejaVuFolder + QStringLiteral("DejaVuSans.ttf")}};
     row.insert(QStringLiteral("styles"), styles);
     catalog.rows << row;
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
     ctrl.openForFamily(0);
     int rows = 0;
@@ -440,7 +443,7 @@ TEST(PrintFit, EachFileOfAFamilySeveralFoundriesProvideIsPrintedInItsOwnStyle)
     // C059 comes as OpenType and as Type 1 files, so the font database
     // names it with its foundry; each OpenType file still gets its own face.
     kt::FakePrintCatalog catalog;
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
     const QString folder = QStringLiteral("/usr/share/fonts/opentype/urw-base35/");
     struct Case {

@@ -3,6 +3,7 @@
 #include "print/SpecimenPrintController.h"
 #include "tests/print/FakePrintCatalog.h"
 #include "tests/print/RecordingPaintDevice.h"
+#include "tests/render/TestSpecimenEngines.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 namespace kt = Kernova::Test;
@@ -21,7 +24,7 @@ QString layoutFixture(const char* relative) { return QString::fromStdString(kt::
 
 struct LayoutRig {
     kt::FakePrintCatalog catalog;
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     QStringList colourTexts;
     std::unique_ptr<kt::RecordingPaintDevice> device;
 

@@ -4,6 +4,7 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "tests/print/FakePrintCatalog.h"
+#include "tests/render/TestSpecimenEngines.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QClipboard>
@@ -16,6 +17,8 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 namespace kt = Kernova::Test;
@@ -52,7 +55,7 @@ private:
 
 struct OutputRig {
     kt::FakePrintCatalog catalog;
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     QString dir = QString::fromStdString(kt::makeTempDir("pdf").string());
 
     OutputRig()

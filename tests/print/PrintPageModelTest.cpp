@@ -5,6 +5,7 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "tests/print/FakePrintCatalog.h"
+#include "tests/render/TestSpecimenEngines.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 namespace kt = Kernova::Test;
@@ -62,7 +65,7 @@ TEST(PrintPageCount, AShrinkingCountMovesTheCurrentPage)
     QVariantMap row = kt::fontRow(QStringLiteral("Glyph Face"), QString());
     catalog.rows << row;
     catalog.glyphsByRow[0] = kt::glyphList(300);
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
     ctrl.openForGlyphs(0);
     ASSERT_EQ(ctrl.pageCount(), 3);
@@ -91,7 +94,7 @@ TEST(PrintPreview, PagesAreStoredAtTheirPaperSize)
     };
     for (const Case& c : {Case{0, {1240, 1754}}, Case{1, {1275, 1650}}, Case{2, {1754, 2480}}}) {
         PrintPreviewImageProvider provider;
-        SpecimenPrintController ctrl;
+        SpecimenPrintController ctrl{testSpecimenEngines()};
         ctrl.setPreviewProvider(&provider);
         ctrl.setPaperSize(c.paper == 0 ? 1 : 0);  // a change, so the page renders
         ctrl.setPaperSize(c.paper);
@@ -135,7 +138,7 @@ TEST(PrintPreview, KeepsTheCurrentPageAndTheFourBefore)
     catalog.rows << kt::fontRow(QStringLiteral("Glyph Face"), QString());
     catalog.glyphsByRow[0] = kt::glyphList(120 * 100);
     PrintPreviewImageProvider provider;
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
     ctrl.setPreviewProvider(&provider);
     ctrl.openForGlyphs(0);
@@ -183,7 +186,7 @@ TEST(PrintFileNames, FollowTheJob)
                                QVariantMap{{QStringLiteral("styleName"), QStringLiteral("Bold Italic")}}});
     catalog.rows << source << kt::fontRow(QStringLiteral("Ærø Grotesk"), QString())
                  << kt::fontRow(QStringLiteral("𝔉raktur"), QString());
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
 
     ctrl.openForFamily(0);
@@ -209,7 +212,7 @@ TEST(PrintFileNames, FollowTheJob)
 
 TEST(PrintFileNames, TemporaryPdfIsPrivateAndUnique)
 {
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     const QString a = ctrl.getSystemTempPdfPath();
     const QString b = ctrl.getSystemTempPdfPath();
     ASSERT_FALSE(a.isEmpty());

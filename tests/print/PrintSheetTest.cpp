@@ -3,11 +3,14 @@
 #include "print/SpecimenPrintController.h"
 #include "tests/print/FakePrintCatalog.h"
 #include "tests/print/RecordingPaintDevice.h"
+#include "tests/render/TestSpecimenEngines.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 namespace kt = Kernova::Test;
@@ -30,7 +33,7 @@ QString sheetFixture(const char* relative) { return QString::fromStdString(kt::f
 
 struct SheetRig {
     kt::FakePrintCatalog catalog;
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     QList<QPair<QString, int>> colourCalls;  // text, pixel height
     QList<int> wrapWidths;
     bool nullRender = false;

@@ -3,6 +3,7 @@
 #include "print/SpecimenPrintController.h"
 #include "tests/print/FakePrintCatalog.h"
 #include "tests/print/RecordingPaintDevice.h"
+#include "tests/render/TestSpecimenEngines.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPainter>
@@ -10,6 +11,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 namespace kt = Kernova::Test;
@@ -48,7 +51,7 @@ TEST(PrintTargets, ClassifiesTheOpenedFont)
                                         QString::fromLatin1(c.format));
         row.insert(c.extra);
         catalog.rows << row;
-        SpecimenPrintController ctrl;
+        SpecimenPrintController ctrl{testSpecimenEngines()};
         ctrl.setCatalog(&catalog);
         ctrl.openForFont(0);
         EXPECT_EQ(ctrl.job().isColor, c.colour) << c.name;
@@ -62,7 +65,7 @@ TEST(PrintTargets, ClassifiesTheOpenedFont)
 // them characters it lacks; and DejaVu Sans.
 struct SampleRig {
     kt::FakePrintCatalog catalog;
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     const QString emojiPath = QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
     SampleRig()
     {
@@ -157,7 +160,7 @@ TEST(PrintTargets, StylesOfAFamily)
                               {QStringLiteral("filePath"), QStringLiteral("/fonts/Cantarell-%1.otf").arg(s)}};
     row.insert(QStringLiteral("styles"), styles);
     catalog.rows << row << kt::fontRow(QStringLiteral("Lonely"), fixture("fonts/DejaVuSans.ttf"));
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
 
     ctrl.openForFont(0, 2);
@@ -183,7 +186,7 @@ TEST(PrintTargets, CollectionsAndSelections)
     catalog.collections[QStringLiteral("c1")] = {QStringLiteral("Display Faces"),
                                                  {QStringLiteral("/f/A.ttf"), QStringLiteral("/f/b.otf"),
                                                   QStringLiteral("/f/C.woff2")}};
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
 
     ctrl.openForCollection(QStringLiteral("c1"));
@@ -215,7 +218,7 @@ TEST(PrintTargets, EachPageOfASelectionDrawsItsOwnFont)
                  << kt::fontRow(QStringLiteral("Cantarell"), fixture("fonts/Cantarell-Regular.otf"), "OTF")
                  << kt::fontRow(QStringLiteral("DejaVu Sans Mono"), fixture("fonts/DejaVuSansMono-Bold.ttf"));
     catalog.selected = {0, 1, 2};
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.setCatalog(&catalog);
     ctrl.openForSelectedFonts();
     ctrl.setPrintScope(0);
@@ -248,7 +251,7 @@ TEST(PrintTargets, GlyphPagesFallBackToPrintableAscii)
     EXPECT_EQ(glyphs.last().toMap().value(QStringLiteral("hex")).toString(), QStringLiteral("007E"));
 
     // A glyph job over two files that the catalogue has no glyphs for.
-    SpecimenPrintController ctrl;
+    SpecimenPrintController ctrl{testSpecimenEngines()};
     ctrl.openForTargets(2,
                         {kt::fontRow(QStringLiteral("A"), fixture("fonts/DejaVuSans.ttf")),
                          kt::fontRow(QStringLiteral("B"), fixture("fonts/DejaVuSans.ttf"))},

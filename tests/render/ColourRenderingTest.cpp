@@ -6,12 +6,15 @@
 #include "render/SpecimenRenderer.h"
 #include "render/SvgGlyphDocuments.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QFile>
 
 #include <zlib.h>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -25,7 +28,7 @@ QImage freeType(const QString& font, const QString& text)
 
 QImage layout(const QString& font, const QString& text)
 {
-    return renderSpecimenLayout(font, text, 72, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), false).image;
+    return testSpecimenEngines().layout.render(font, text, 72, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), false).image;
 }
 
 // Mean x of the pixels matching `match`.
@@ -94,7 +97,7 @@ TEST(ColourGlyphs, ColrV1LinearGradientRunsFromRedToBlue)
 
 TEST(ColourGlyphs, SvgGlyphDocumentsRenderWithoutFetchingImages)
 {
-    const QImage plain = renderSpecimenImage(fixture("generated/svg.ttf"), QStringLiteral("ABC"), 72, false, {}, 0, 0,
+    const QImage plain = renderSpecimenImage(testSpecimenEngines(), fixture("generated/svg.ttf"), QStringLiteral("ABC"), 72, false, {}, 0, 0,
                                              QColor(0, 0, 0), 1.35f, 0, false, QColor(), false);
     EXPECT_GT(countPixels(plain, near(qRgb(0xcc, 0x00, 0x33), 10)), 100);
 
@@ -102,7 +105,7 @@ TEST(ColourGlyphs, SvgGlyphDocumentsRenderWithoutFetchingImages)
     QImage probe(64, 64, QImage::Format_ARGB32);
     probe.fill(qRgb(255, 0, 0));
     ASSERT_TRUE(probe.save(QStringLiteral("/tmp/kernova-render-image-probe.png")));
-    const QImage guarded = renderSpecimenImage(fixture("generated/svg-external-image.ttf"), QStringLiteral("A"), 72,
+    const QImage guarded = renderSpecimenImage(testSpecimenEngines(), fixture("generated/svg-external-image.ttf"), QStringLiteral("A"), 72,
                                                false, {}, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), false);
     QFile::remove(QStringLiteral("/tmp/kernova-render-image-probe.png"));
     EXPECT_GT(countPixels(guarded, near(qRgb(0, 0xa0, 0), 10)), 100);
@@ -163,7 +166,7 @@ TEST(ColourGlyphs, GzipCompressedSvgDocumentsAreDrawnInBothPaths)
     // mode's own rasteriser) both inflate the document and draw its green box
     // instead of the black outline.
     const QString font = fixture("generated/svg-gzip.ttf");
-    const QImage specimen = renderSpecimenImage(font, QStringLiteral("AA"), 72, false, {}, 0, 0, QColor(0, 0, 0),
+    const QImage specimen = renderSpecimenImage(testSpecimenEngines(), font, QStringLiteral("AA"), 72, false, {}, 0, 0, QColor(0, 0, 0),
                                                 1.35f, 0, false, QColor(), false);
     const QImage own = freeType(font, QStringLiteral("AA"));
     for (const QImage& image : {specimen, own}) {

@@ -1,6 +1,8 @@
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
+#include "render/SpecimenRenderCall.h"
 #include "tests/render/ProviderTestSupport.h"
+#include "tests/render/TestSpecimenEngines.h"
 #include "tests/support/TestLimits.h"
 
 #include <QQmlComponent>
@@ -13,6 +15,8 @@
 
 #include <fstream>
 #include <functional>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -293,7 +297,7 @@ TEST(ProviderInQml, AnImageOfAFontFileIsReadyAtItsHeight)
     SpecimenDatabase db(folder);
     ASSERT_TRUE(db.initialize());
     QQmlEngine engine;
-    engine.addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(nullptr, &db));
+    engine.addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines())));
     QQmlComponent component(&engine);
     component.setData(("import QtQuick\nImage { source: \"image://fontspecimen/path?path=" + enc(dejaVu()).toUtf8()
                        + "&t=Hello&h=48\" }")

@@ -5,6 +5,7 @@
 #include "render/FreeTypeRasterizer.h"
 #include "render/LayoutRasterizer.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QFileInfo>
 
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -161,7 +164,7 @@ TEST(HarfBuzzComparison, OneLineSpecimensInkWhatHarfBuzzLaysOut)
         if (c.font == kEmojiFont)
             continue;
         const float em = std::max(8.0f, 0.7f * float(H));
-        const auto layout = renderSpecimenLayout(c.font, c.text, H, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(),
+        const auto layout = testSpecimenEngines().layout.render(c.font, c.text, H, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(),
                                                  false);
         ASSERT_FALSE(layout.image.isNull());
         const auto [ll, lr] = inkedColumns(layout.image);

@@ -5,10 +5,13 @@
 #include "render/SpecimenRenderer.h"
 #include "render/SvgSpecimens.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -41,14 +44,14 @@ TEST(HostileFonts, EveryRendererTakesEveryFixture)
             if (!ft.isNull()) {
                 EXPECT_LE(ft.width(), wrap > 0 ? wrap : 3200) << name.toStdString();
             }
-            const auto layout = renderSpecimenLayout(path, text, 48, wrap, 2, QColor(0, 0, 0), 1.35f, 40, true,
+            const auto layout = testSpecimenEngines().layout.render(path, text, 48, wrap, 2, QColor(0, 0, 0), 1.35f, 40, true,
                                                      QColor(), false);
             if (layout.usedLayout) {
                 EXPECT_LE(layout.image.width(), 4096) << name.toStdString();
             }
         }
         renderSpecimenFreeType(path, QStringLiteral("g"), 32, {}, 0, 0, QColor(), 1.0f, 0, false, QColor(), true);
-        renderSpecimenImage(path, text, 48, false, {}, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), false);
+        renderSpecimenImage(testSpecimenEngines(), path, text, 48, false, {}, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), false);
         std::string svg;
         buildSvgGlyphSpecimen(path.toStdString(), text.toStdString(), svg, {});
         buildOutlineSvgSpecimen(path.toStdString(), text.toStdString(), svg, {});

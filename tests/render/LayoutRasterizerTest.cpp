@@ -1,12 +1,15 @@
 #include "render/LayoutRasterizer.h"
 #include "render/SpecimenProbes.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -16,7 +19,7 @@ namespace {
 LayoutRasterizer::RenderResult draw(const QString& font, const QString& text, int height = 72, int wrap = 0,
                                     bool glyph = false, int align = 0)
 {
-    return renderSpecimenLayout(font, text, height, wrap, align, QColor(0, 0, 0), 1.35f, 0, false, QColor(), glyph);
+    return testSpecimenEngines().layout.render(font, text, height, wrap, align, QColor(0, 0, 0), 1.35f, 0, false, QColor(), glyph);
 }
 
 }  // namespace
@@ -59,8 +62,7 @@ TEST(LayoutRasterizer, TrailingAlignmentPutsInkAtTheRightEdge)
 
 TEST(LayoutRasterizer, FontCacheIsKeyedByPathAndTimeAndEvictsTheOldest)
 {
-    LayoutRasterizer::clearCache();
-    auto& rasterizer = LayoutRasterizer::instance();
+    LayoutRasterizer rasterizer;
     const auto dir = makeTempDir("cache");
     const QString source = fixture("generated/variable.ttf");
     std::vector<QString> files;
@@ -92,7 +94,7 @@ TEST(LayoutRasterizer, FontCacheIsKeyedByPathAndTimeAndEvictsTheOldest)
     f.close();
     EXPECT_FALSE(rasterizer.getOrCreateFontData(tiny, data));
     EXPECT_FALSE(rasterizer.getOrCreateFontData(QStringLiteral("/no/such.ttf"), data));
-    LayoutRasterizer::clearCache();
+    rasterizer.clearCache();
     EXPECT_EQ(rasterizer.cachedFontCount(), 0);
 }
 

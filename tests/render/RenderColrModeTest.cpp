@@ -3,12 +3,15 @@
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenRenderer.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -56,7 +59,7 @@ TEST(RenderColrMode, ColourSpecimensComeFromTheChildAndAreCached)
 {
     setColorRendererProgram(QString::fromLocal8Bit(KERNOVA_PROGRAM));
     const QString font = fixture("generated/colr-cpal.ttf");
-    const QImage image = renderColorSpecimen(font, QStringLiteral("AAA"), 0, {}, 0, 0, QColor(0, 0, 0));
+    const QImage image = renderColorSpecimen(testSpecimenEngines().skia, font, QStringLiteral("AAA"), 0, {}, 0, 0, QColor(0, 0, 0));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.height(), 72);
     const QDir cache(QString::fromStdString((Platform::defaultDataDirectory() / "Specimens" / "color").string()));
@@ -64,7 +67,7 @@ TEST(RenderColrMode, ColourSpecimensComeFromTheChildAndAreCached)
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(cache.entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty()) << "no temporary file is left";
     // The child failing (a missing font) gives a null image.
-    EXPECT_TRUE(renderColorSpecimen(QStringLiteral("/no/such.ttf"), QStringLiteral("A"), 72, {}, 0, 0, QColor()).isNull());
+    EXPECT_TRUE(renderColorSpecimen(testSpecimenEngines().skia, QStringLiteral("/no/such.ttf"), QStringLiteral("A"), 72, {}, 0, 0, QColor()).isNull());
 }
 
 // A colour face after the first of its collection is named by its face key
@@ -83,7 +86,7 @@ TEST(RenderColrMode, ALaterFaceOfACollectionIsDrawnInColour)
         {"the plain first face", file, false},
     };
     for (const Case& c : cases) {
-        const QImage image = renderColorSpecimen(c.key, QStringLiteral("ABC"), 72, {}, 0, 0, QColor(0, 0, 0));
+        const QImage image = renderColorSpecimen(testSpecimenEngines().skia, c.key, QStringLiteral("ABC"), 72, {}, 0, 0, QColor(0, 0, 0));
         ASSERT_FALSE(image.isNull()) << c.name;
         EXPECT_FALSE(isBlankSpecimenImage(image, 3)) << c.name;
         EXPECT_EQ(showsColour(image), c.colour) << c.name;
@@ -113,7 +116,7 @@ TEST(RenderColrMode, EntryDrawsColourFontsInColourThroughTheChild)
         {"generated/colrv1-gradient.ttf", QStringLiteral("A"), qRgb(230, 10, 20), qRgb(20, 10, 230)},
     };
     for (const Case& c : cases) {
-        const QImage image = renderSpecimenImage(fixture(c.file), c.text, 72, false, {}, 0, 0, QColor(0, 0, 0), 1.35f,
+        const QImage image = renderSpecimenImage(testSpecimenEngines(), fixture(c.file), c.text, 72, false, {}, 0, 0, QColor(0, 0, 0), 1.35f,
                                                  0, false, QColor(), false);
         ASSERT_FALSE(image.isNull()) << c.file;
         EXPECT_GT(countPixels(image, near(c.first, 30)), 20) << c.file;

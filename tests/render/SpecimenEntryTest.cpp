@@ -5,11 +5,14 @@
 #include "render/SpecimenRenderer.h"
 #include "render/SpecimenRequest.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TestSpecimenEngines.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+using Kernova::Test::testSpecimenEngines;
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -18,7 +21,7 @@ namespace {
 
 QImage entry(const QString& font, const QString& text, int height, bool glyph = false)
 {
-    return renderSpecimenImage(font, text, height, false, {}, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), glyph);
+    return renderSpecimenImage(testSpecimenEngines(), font, text, height, false, {}, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), glyph);
 }
 
 QString writeFile(const std::filesystem::path& dir, const std::string& name, const QByteArray& bytes)
@@ -144,8 +147,9 @@ TEST(ColourSpecimenCache, StaleMonochromeFilesOfKnownColourFontsAreIgnored)
 
 TEST(SkiaBinding, OnlyAbsolutePathsInsideTheProgramFolder)
 {
-    EXPECT_FALSE(SkiaEngine::instance().isAvailable());
-    EXPECT_FALSE(SkiaEngine::instance().isAvailable()) << "asked once, answered the same";
+    SkiaEngine skia;
+    EXPECT_FALSE(skia.isAvailable());
+    EXPECT_FALSE(skia.isAvailable()) << "asked once, answered the same";
     const QStringList paths = SkiaEngine::candidatePaths(QStringLiteral("/opt/kernova/bin"));
     EXPECT_EQ(paths, (QStringList{QStringLiteral("/opt/kernova/bin/libKernovaSkia.so"),
                                   QStringLiteral("/opt/kernova/bin/Build/libKernovaSkia.so"),
@@ -181,7 +185,7 @@ TEST(ColourSpecimenCache, CachedFilesAreReusedUnlessAKnownColourFontShowsNoColou
         QDir().mkpath(cacheFolder);
         const QString png = colorSpecimenCacheFile(cacheFolder, font, QStringLiteral("Abc def ghi"), 72, 0, {});
         ASSERT_TRUE(c.cached.save(png));
-        const QImage image = renderColorSpecimen(font, QStringLiteral("Abc def ghi"), 0, {}, 0, 0, QColor(0, 0, 255));
+        const QImage image = renderColorSpecimen(testSpecimenEngines().skia, font, QStringLiteral("Abc def ghi"), 0, {}, 0, 0, QColor(0, 0, 255));
         EXPECT_EQ(!image.isNull(), c.returned) << c.file;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "activation/FontActivator.h"
 #include "settings/ThemeLibrary.h"
+#include "tests/settings/SettingsTestServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +58,8 @@ void SettingsTest::TearDown()
 
 std::unique_ptr<FontSettingsController> SettingsTest::makeController(int configPreview, int* configWrites)
 {
-    auto c = std::make_unique<FontSettingsController>(std::make_unique<MemoryPreviewRecord>(configPreview, configWrites));
+    auto c = std::make_unique<FontSettingsController>(processSettingsServices(),
+                                                      std::make_unique<MemoryPreviewRecord>(configPreview, configWrites));
     recordToasts(*c);
     return c;
 }

@@ -1,0 +1,61 @@
+#include "app/ControllerServices.h"
+
+#include "activation/FontActivator.h"
+#include "activation/FontBroadcaster.h"
+#include "analysis/BackgroundJobQueue.h"
+#include "backup/LibraryBackupManager.h"
+#include "db/FontCache.h"
+#include "db/FontDatabase.h"
+#include "library/CloudDrives.h"
+#include "library/DirectoryWatcher.h"
+#include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
+#include "platform/FontconfigFamilies.h"
+#include "render/SpecimenDatabase.h"
+
+namespace ControllerServices {
+
+Kernova::FontDatabase& database()
+{
+    return Kernova::FontDatabase::getInstance();
+}
+
+Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer)
+{
+    return {FontActivator::getInstance(),
+            rasterizer,
+            []() -> Kernova::FontDatabase& { return Kernova::FontDatabase::getInstance(); },
+            []() -> Kernova::FontCache& { return Kernova::FontCache::getInstance(); },
+            []() -> SpecimenDatabase& { return SpecimenDatabase::instance(); },
+            []() -> DirectoryWatcher& { return DirectoryWatcher::instance(); },
+            []() -> WindowsFontProtection& { return WindowsFontProtection::instance(); }};
+}
+
+HostServices host()
+{
+    HostServices services;
+    services.activator = []() -> FontActivator& { return FontActivator::getInstance(); };
+    services.database = []() -> Kernova::FontDatabase& { return Kernova::FontDatabase::getInstance(); };
+    services.broadcaster = []() -> Kernova::FontBroadcaster& { return Kernova::FontBroadcaster::getInstance(); };
+    services.families = []() -> Kernova::Platform::FontconfigFamilies& {
+        return Kernova::Platform::FontconfigFamilies::instance();
+    };
+    return services;
+}
+
+SettingsServices settings()
+{
+    SettingsServices services;
+    services.organisation = []() -> CollectionStore& { return CollectionStore::instance(); };
+    services.database = []() -> Kernova::FontDatabase& { return Kernova::FontDatabase::getInstance(); };
+    services.specimens = []() -> SpecimenDatabase& { return SpecimenDatabase::instance(); };
+    services.activator = []() -> FontActivator& { return FontActivator::getInstance(); };
+    services.backups = []() -> Kernova::Backup::LibraryBackupManager& {
+        return Kernova::Backup::LibraryBackupManager::instance();
+    };
+    services.cloudFolders = []() -> CloudFolderLocator& { return CloudFolderLocator::instance(); };
+    services.rebuildSpecimenCache = [] { Kernova::BackgroundJobQueue::instance()->rebuildSpecimenCache(); };
+    return services;
+}
+
+}  // namespace ControllerServices

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the program's controllers are handed: the services the composition
+// root built, gathered per controller. The program and the view tests build
+// their controllers from these, so both give them the same stores and
+// engines. Every service named here outlives the controllers it is handed
+// to (the shut-down takes the controllers apart first).
+
+#include "connectors/HostServices.h"
+#include "doctor/FontDoctorController.h"
+#include "settings/SettingsServices.h"
+
+namespace Kernova {
+class FontDatabase;
+class LayoutRasterizer;
+}  // namespace Kernova
+
+namespace ControllerServices {
+
+// The catalogue's database.
+Kernova::FontDatabase& database();
+
+// The stores the font doctor works over, with the program's rasteriser.
+Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer);
+
+// What the connector controller and its clients reach.
+HostServices host();
+
+// What the settings controller reaches.
+SettingsServices settings();
+
+}  // namespace ControllerServices
