@@ -68,6 +68,8 @@ Item {
             tryCompare(diffView, "opacity", 1, 2000)
             verify(findText(diffView, "D") !== null)
             compare(findText(diffView, "E"), null, "only the first four are shown")
+            compare(findText(diffView, "R").parent.accent, true, "the cloud panel's names take its accent")
+            compare(findText(diffView, "D").parent.accent, false)
             verify(findText(diffView, "6 collections \u2022 0 tags \u2022 2 favorites") !== null)
             compare(find(diffView, "applyButton").label, "Merge Restore")
             mouseClick(find(diffView, "cleanChoice"))
