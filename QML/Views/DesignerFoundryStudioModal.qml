@@ -473,14 +473,15 @@ Rectangle {
                                 // repeater of at most one makes it: Qt 6.4's Loader cannot
                                 // create a component bound to this document.
                                 Item {
+                                    id: specimenSlot
                                     width: parent.width
                                     height: studio.specimenSize + 8
                                     Repeater {
                                         model: studio.showSpecimens ? 1 : 0
                                         delegate: KernovaSpecimenPreview {
                                             objectName: "familySpecimen"
-                                            width: parent.width
-                                            height: parent.height
+                                            width: specimenSlot.width
+                                            height: specimenSlot.height
                                             filePath: card.modelData.filePath
                                             familyName: card.modelData.family
                                             previewText: studio.specimenText.length > 0 ? studio.specimenText : card.modelData.family

@@ -106,7 +106,8 @@ Item {
         }
 
         // Each family's specimen is made while specimens are shown, at the
-        // size of its place in the card, and goes when they are hidden.
+        // size of its place in the card, and goes when they are hidden or
+        // when its card goes (with no script error on the way).
         function test_specimensFollowTheSwitch() {
             compare(findChild(studio, "familySpecimen"), null)
             studio.showSpecimens = true
@@ -118,6 +119,12 @@ Item {
             compare(specimen.width, specimen.parent.width)
             studio.showSpecimens = false
             tryVerify(function() { return findChild(studio, "familySpecimen") === null }, 5000)
+            studio.showSpecimens = true
+            verify(findChild(studio, "familySpecimen") !== null)
+            studio.open(1)
+            compare(studio.families.length, 0)
+            tryVerify(function() { return findChild(studio, "familySpecimen") === null }, 5000)
+            studio.showSpecimens = false
         }
 
         function test_emptyDesignerTabShowsNoSelection() {
