@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import "../.."
@@ -153,28 +154,31 @@ Column {
         Repeater {
             model: tabSyncRoot.live ? tabSyncRoot.snapshots : []
             delegate: Rectangle {
+                id: snapshotRow
+                required property int index
+                required property var modelData
                 objectName: "snapshotRow" + index
                 width: parent.width; height: 38; radius: 5
                 color: Theme.bgSubtle
-                readonly property string badge: modelData.badgeText ? modelData.badgeText : (modelData.isLatest ? "LATEST" : "PREVIOUS")
+                readonly property string badge: snapshotRow.modelData.badgeText ? snapshotRow.modelData.badgeText : (snapshotRow.modelData.isLatest ? "LATEST" : "PREVIOUS")
                 Rectangle {
                     id: rowBadge
                     x: 10; anchors.verticalCenter: parent.verticalCenter
                     width: rowBadgeText.implicitWidth + 10; height: 16; radius: 3
-                    color: modelData.isLatest ? Theme.colorAccentSubtle : Theme.bgActive
-                    Text { id: rowBadgeText; anchors.centerIn: parent; text: badge; font.pixelSize: 8; font.bold: true; color: modelData.isLatest ? Theme.colorAccentText : Theme.textMuted }
+                    color: snapshotRow.modelData.isLatest ? Theme.colorAccentSubtle : Theme.bgActive
+                    Text { id: rowBadgeText; anchors.centerIn: parent; text: snapshotRow.badge; font.pixelSize: 8; font.bold: true; color: snapshotRow.modelData.isLatest ? Theme.colorAccentText : Theme.textMuted }
                 }
                 Text {
                     id: deviceText
                     anchors.left: rowBadge.right; anchors.leftMargin: 8; anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, parent.width / 3)
                     elide: Text.ElideRight
-                    text: modelData.deviceName ? modelData.deviceName : "Cloud Workstation"
+                    text: snapshotRow.modelData.deviceName ? snapshotRow.modelData.deviceName : "Cloud Workstation"
                     font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: Theme.textPrimary
                 }
                 Text {
                     anchors.left: deviceText.right; anchors.leftMargin: 6; anchors.verticalCenter: parent.verticalCenter
-                    text: "\u2022 " + (modelData.timestampFormatted || "")
+                    text: "\u2022 " + (snapshotRow.modelData.timestampFormatted || "")
                     font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted
                 }
                 Rectangle {
@@ -182,7 +186,7 @@ Column {
                     width: 110; height: 24; radius: 5
                     color: Theme.bgSurface; border.color: Theme.borderColor
                     Text { anchors.centerIn: parent; text: "Inspect & Restore"; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textPrimary }
-                    MouseArea { anchors.fill: parent; onClicked: tabSyncRoot.controller.inspectSnapshotDiff(modelData.id) }
+                    MouseArea { anchors.fill: parent; onClicked: tabSyncRoot.controller.inspectSnapshotDiff(snapshotRow.modelData.id) }
                 }
             }
         }
