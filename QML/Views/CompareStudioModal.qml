@@ -424,6 +424,7 @@ Rectangle {
                         Repeater {
                             model: [null, ...App.compareCtrl.compareFonts]
                             delegate: Rectangle {
+                                id: metricRow
                                 required property var modelData
                                 required property int index
                                 width: parent.width; height: 32
@@ -436,7 +437,7 @@ Rectangle {
                                     anchors.fill: parent
                                     anchors.leftMargin: 10
                                     Repeater {
-                                        model: parent.parent.cells // qmllint disable
+                                        model: metricRow.cells
                                         delegate: Text {
                                             required property var modelData
                                             required property int index

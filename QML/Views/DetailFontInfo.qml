@@ -22,6 +22,7 @@ Flickable {
     }
 
     component Card: Rectangle {
+        id: card
         default property alias content: inner.data
         property string title: ""
         width: parent ? parent.width : 0
@@ -33,7 +34,7 @@ Flickable {
         Text {
             textFormat: Text.PlainText
             x: 14; y: 12
-            text: parent.title // qmllint disable
+            text: card.title
             color: Theme.textPrimary
             font { family: Theme.fontUi; pixelSize: 14; bold: true }
         }

@@ -124,14 +124,14 @@ Column {
                     height: 16
                     radius: 8
                     color: "transparent"
-                    border.color: parent.selected ? Theme.colorAccent : Theme.borderColor // qmllint disable
+                    border.color: modeRow.selected ? Theme.colorAccent : Theme.borderColor
                     border.width: 2
                     Rectangle {
                         anchors.centerIn: parent
                         width: 8
                         height: 8
                         radius: 4
-                        visible: parent.parent.selected // qmllint disable
+                        visible: modeRow.selected
                         color: Theme.colorAccent
                     }
                 }

@@ -290,13 +290,14 @@ Column {
     }
 
     component Section: Column {
+        id: section
         property string title: ""
         default property alias body: sectionBody.data
         width: tabLibraryRoot.width
         spacing: 10
         Text {
             textFormat: Text.PlainText
-            text: parent.title // qmllint disable
+            text: section.title
             font.family: Theme.fontUi
             font.pixelSize: 14
             font.weight: Font.Bold
