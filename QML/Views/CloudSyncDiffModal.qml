@@ -57,13 +57,14 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: modal.close() }
     }
 
-    component Pill: Rectangle {
-        id: pill
-        property string label
+    component NamePill: KernovaPill {
         property bool accent: false
-        width: pillText.implicitWidth + 12; height: 20; radius: 10
-        color: pill.accent ? Theme.colorAccentSubtle : Theme.bgActive
-        Text { id: pillText; anchors.centerIn: parent; text: pill.label; font.family: Theme.fontUi; font.pixelSize: 10; color: pill.accent ? Theme.colorAccentText : Theme.textPrimary }
+        width: implicitWidth; height: 20; radius: 10
+        padding: 12
+        color: accent ? Theme.colorAccentSubtle : Theme.bgActive
+        fontSize: 10
+        textColor: accent ? Theme.colorAccentText : Theme.textPrimary
+        interactive: false
     }
 
     component Panel: Rectangle {
@@ -87,9 +88,9 @@ Item {
             Text { text: panel.title; font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true; color: Theme.textPrimary }
             Text { text: panel.summary; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted; width: parent.width; wrapMode: Text.WordWrap }
             Text { visible: panel.firstList.length > 0; text: panel.firstHeading; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textSecondary }
-            Flow { visible: panel.firstList.length > 0; width: parent.width; spacing: 4; Repeater { model: panel.firstList; delegate: Pill { required property string modelData; label: modelData; accent: panel.accent } } }
+            Flow { visible: panel.firstList.length > 0; width: parent.width; spacing: 4; Repeater { model: panel.firstList; delegate: NamePill { required property string modelData; text: modelData; accent: panel.accent } } }
             Text { visible: panel.secondList.length > 0; text: panel.secondHeading; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textSecondary }
-            Flow { visible: panel.secondList.length > 0; width: parent.width; spacing: 4; Repeater { model: panel.secondList; delegate: Pill { required property string modelData; label: modelData; accent: panel.accent } } }
+            Flow { visible: panel.secondList.length > 0; width: parent.width; spacing: 4; Repeater { model: panel.secondList; delegate: NamePill { required property string modelData; text: modelData; accent: panel.accent } } }
         }
     }
 

@@ -55,31 +55,29 @@ Rectangle {
         onWheel: function(wheel) { wheel.accepted = true }
     }
 
-    component PillButton: Rectangle {
+    component PillButton: KernovaPill {
         id: pill
         property string label: ""
         property bool active: false
         property string tip: ""
         signal activated()
         KernovaToolTip {
-            shown: pill.tip !== "" && pillArea.containsMouse
+            shown: pill.tip !== "" && pill.hovered
             delay: 300
             text: pill.tip
         }
+        text: label
         height: 30
-        width: pillText.implicitWidth + 22
+        width: implicitWidth
+        padding: 22
         radius: Theme.radiusSm
-        color: pill.active ? Theme.colorAccentSubtle : (pillArea.containsMouse ? Theme.bgHover : Theme.bgSurface)
+        color: active ? Theme.colorAccentSubtle : (hovered ? Theme.bgHover : Theme.bgSurface)
         border.width: 1
-        border.color: pill.active ? Theme.colorAccent : Theme.borderColor
-        Text {
-            id: pillText
-            anchors.centerIn: parent
-            text: pill.label
-            font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true
-            color: pill.active ? Theme.colorAccent : Theme.textPrimary
-        }
-        MouseArea { id: pillArea; anchors.fill: parent; hoverEnabled: true; onClicked: pill.activated() }
+        border.color: active ? Theme.colorAccent : Theme.borderColor
+        fontSize: 12
+        fontWeight: Font.Bold
+        textColor: active ? Theme.colorAccent : Theme.textPrimary
+        onClicked: activated()
     }
 
     // The editable specimen: every edit goes to the shared text, so all

@@ -62,18 +62,20 @@ Column {
             spacing: 12
         }
     }
-    component SmallButton: Rectangle {
-        id: sb
+    // The tab's buttons: filled with the accent while primary, dimmed and
+    // deaf while busy.
+    component BackupButton: KernovaSmallButton {
         property string label
         property bool busy: false
         property bool primary: false
-        signal clicked()
+        text: label
         width: 110; height: 30; radius: 6
+        fontSize: 11; fontWeight: Font.Bold
+        hoverable: false
+        cursorShape: Qt.ArrowCursor
+        highlighted: primary && !busy
         opacity: busy ? 0.6 : 1
-        color: busy ? Theme.bgSubtle : (primary ? Theme.colorAccent : Theme.bgSubtle)
-        border.color: primary && !busy ? Theme.colorAccent : Theme.borderColor
-        Text { anchors.centerIn: parent; text: sb.label; font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: sb.primary && !sb.busy ? Theme.textOnAccent : Theme.textPrimary }
-        MouseArea { anchors.fill: parent; enabled: !sb.busy; onClicked: sb.clicked() }
+        enabled: !busy
     }
 
     Text { text: "Sync & Backup"; font.family: Theme.fontUi; font.pixelSize: 16; font.bold: true; color: Theme.textPrimary }
@@ -136,7 +138,7 @@ Column {
                 color: refreshArea.containsMouse ? Theme.colorAccent : Theme.textSecondary
                 MouseArea { id: refreshArea; anchors.fill: parent; hoverEnabled: true; onClicked: tabSyncRoot.controller.refreshCloudSnapshots() }
             }
-            SmallButton {
+            BackupButton {
                 id: pushButton
                 objectName: "pushButton"
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
@@ -200,8 +202,8 @@ Column {
             Row {
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                SmallButton { width: 85; label: "Export"; onClicked: tabSyncRoot.controller.exportPortableBackup() }
-                SmallButton {
+                BackupButton { width: 85; label: "Export"; onClicked: tabSyncRoot.controller.exportPortableBackup() }
+                BackupButton {
                     objectName: "restoreButton"
                     width: 85
                     label: tabSyncRoot.controller.isRestoring ? "Restoring..." : "Restore"
@@ -223,8 +225,8 @@ Column {
             Row {
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                SmallButton { width: 140; height: 28; primary: true; label: "Locate Folder..."; onClicked: tabSyncRoot.controller.locateAndRegisterMissingFolder() }
-                SmallButton { objectName: "dismissButton"; width: 70; height: 28; label: "Dismiss"; onClicked: tabSyncRoot.controller.relinkReminderDismissed = true }
+                BackupButton { width: 140; height: 28; primary: true; label: "Locate Folder..."; onClicked: tabSyncRoot.controller.locateAndRegisterMissingFolder() }
+                BackupButton { objectName: "dismissButton"; width: 70; height: 28; label: "Dismiss"; onClicked: tabSyncRoot.controller.relinkReminderDismissed = true }
             }
         }
     }
