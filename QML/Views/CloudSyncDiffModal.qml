@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import ".."
@@ -56,15 +57,18 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: modal.close() }
     }
 
-    component Pill: Rectangle {
-        property string label
+    component NamePill: KernovaPill {
         property bool accent: false
-        width: pillText.implicitWidth + 12; height: 20; radius: 10
+        width: implicitWidth; height: 20; radius: 10
+        padding: 12
         color: accent ? Theme.colorAccentSubtle : Theme.bgActive
-        Text { id: pillText; anchors.centerIn: parent; text: label; font.family: Theme.fontUi; font.pixelSize: 10; color: accent ? Theme.colorAccentText : Theme.textPrimary }
+        fontSize: 10
+        textColor: accent ? Theme.colorAccentText : Theme.textPrimary
+        interactive: false
     }
 
     component Panel: Rectangle {
+        id: panel
         property string title
         property string summary
         property string firstHeading
@@ -81,12 +85,12 @@ Item {
             anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
             anchors.margins: 12
             spacing: 6
-            Text { text: title; font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true; color: Theme.textPrimary }
-            Text { text: summary; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted; width: parent.width; wrapMode: Text.WordWrap }
-            Text { visible: firstList.length > 0; text: firstHeading; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textSecondary }
-            Flow { visible: firstList.length > 0; width: parent.width; spacing: 4; Repeater { model: firstList; delegate: Pill { label: modelData; accent: accent } } }
-            Text { visible: secondList.length > 0; text: secondHeading; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textSecondary }
-            Flow { visible: secondList.length > 0; width: parent.width; spacing: 4; Repeater { model: secondList; delegate: Pill { label: modelData; accent: accent } } }
+            Text { text: panel.title; font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true; color: Theme.textPrimary }
+            Text { text: panel.summary; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted; width: parent.width; wrapMode: Text.WordWrap }
+            Text { visible: panel.firstList.length > 0; text: panel.firstHeading; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textSecondary }
+            Flow { visible: panel.firstList.length > 0; width: parent.width; spacing: 4; Repeater { model: panel.firstList; delegate: NamePill { required property string modelData; text: modelData; accent: panel.accent } } }
+            Text { visible: panel.secondList.length > 0; text: panel.secondHeading; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textSecondary }
+            Flow { visible: panel.secondList.length > 0; width: parent.width; spacing: 4; Repeater { model: panel.secondList; delegate: NamePill { required property string modelData; text: modelData; accent: panel.accent } } }
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -62,15 +63,16 @@ OrganisationDialog {
             Repeater {
                 model: modal.palette
                 delegate: Rectangle {
+                    id: swatch
                     required property string modelData
-                    readonly property bool chosen: String(modal.selectedColor).toLowerCase() === modelData.toLowerCase()
-                    objectName: "swatch_" + modelData
+                    readonly property bool chosen: String(modal.selectedColor).toLowerCase() === swatch.modelData.toLowerCase()
+                    objectName: "swatch_" + swatch.modelData
                     width: 28; height: 28; radius: 14
-                    color: modelData
+                    color: swatch.modelData
                     border.width: chosen ? 3 : 0
                     border.color: Theme.textPrimary
                     KernovaIcon { anchors.centerIn: parent; visible: parent.chosen; name: "check"; size: 14; iconColor: Theme.colorWhite }
-                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: modal.selectedColor = modelData }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: modal.selectedColor = swatch.modelData }
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -54,31 +55,29 @@ Rectangle {
         onWheel: function(wheel) { wheel.accepted = true }
     }
 
-    component PillButton: Rectangle {
+    component PillButton: KernovaPill {
         id: pill
         property string label: ""
         property bool active: false
         property string tip: ""
         signal activated()
         KernovaToolTip {
-            shown: tip !== "" && pillArea.containsMouse
+            shown: pill.tip !== "" && pill.hovered
             delay: 300
-            text: tip
+            text: pill.tip
         }
+        text: label
         height: 30
-        width: pillText.implicitWidth + 22
+        width: implicitWidth
+        padding: 22
         radius: Theme.radiusSm
-        color: active ? Theme.colorAccentSubtle : (pillArea.containsMouse ? Theme.bgHover : Theme.bgSurface)
+        color: active ? Theme.colorAccentSubtle : (hovered ? Theme.bgHover : Theme.bgSurface)
         border.width: 1
         border.color: active ? Theme.colorAccent : Theme.borderColor
-        Text {
-            id: pillText
-            anchors.centerIn: parent
-            text: pill.label
-            font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true
-            color: pill.active ? Theme.colorAccent : Theme.textPrimary
-        }
-        MouseArea { id: pillArea; anchors.fill: parent; hoverEnabled: true; onClicked: pill.activated() }
+        fontSize: 12
+        fontWeight: Font.Bold
+        textColor: active ? Theme.colorAccent : Theme.textPrimary
+        onClicked: activated()
     }
 
     // The editable specimen: every edit goes to the shared text, so all
@@ -227,29 +226,30 @@ Rectangle {
                         { label: "Leading", from: 0.8, to: 2.5, step: 0.05, key: "leading" }
                     ]
                     delegate: Row {
+                        id: sliderRow
                         required property var modelData
                         spacing: 6
                         anchors.verticalCenter: parent.verticalCenter
-                        readonly property real current: modelData.key === "size" ? App.compareCtrl.fontSize
-                                                        : modelData.key === "tracking" ? App.compareCtrl.letterSpacing : App.compareCtrl.lineHeight
-                        Text { text: modelData.label; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                        readonly property real current: sliderRow.modelData.key === "size" ? App.compareCtrl.fontSize
+                                                        : sliderRow.modelData.key === "tracking" ? App.compareCtrl.letterSpacing : App.compareCtrl.lineHeight
+                        Text { text: sliderRow.modelData.label; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                         KernovaSlider {
-                            objectName: "slider_" + modelData.key
+                            objectName: "slider_" + sliderRow.modelData.key
                             width: 110
-                            from: modelData.from; to: modelData.to; stepSize: modelData.step
+                            from: sliderRow.modelData.from; to: sliderRow.modelData.to; stepSize: sliderRow.modelData.step
                             value: parent.current
                             anchors.verticalCenter: parent.verticalCenter
                             onValueModified: function(v) {
-                                if (modelData.key === "size")
+                                if (sliderRow.modelData.key === "size")
                                     App.compareCtrl.fontSize = Math.round(v)
-                                else if (modelData.key === "tracking")
+                                else if (sliderRow.modelData.key === "tracking")
                                     App.compareCtrl.letterSpacing = Math.round(v)
                                 else
                                     App.compareCtrl.lineHeight = v
                             }
                         }
                         Text {
-                            text: modelData.key === "leading" ? parent.current.toFixed(2) : Math.round(parent.current) + "px"
+                            text: sliderRow.modelData.key === "leading" ? parent.current.toFixed(2) : Math.round(parent.current) + "px"
                             font.family: Theme.fontMono; font.pixelSize: 11; color: Theme.textPrimary
                             anchors.verticalCenter: parent.verticalCenter
                         }
@@ -357,8 +357,9 @@ Rectangle {
                         Repeater {
                             model: App.compareCtrl.compareFonts
                             delegate: Rectangle {
+                                id: columnCard
                                 required property var modelData
-                                objectName: "card_" + modelData.index
+                                objectName: "card_" + columnCard.modelData.index
                                 width: columnsView.cardWidth
                                 height: Math.max(380, App.compareCtrl.fontSize * 3 + 240)
                                 radius: Theme.radiusSm
@@ -371,44 +372,44 @@ Rectangle {
                                         x: 12; anchors.verticalCenter: parent.verticalCenter
                                         height: 18; width: formatText.implicitWidth + 10; radius: 3
                                         color: Theme.bgSubtle
-                                        Text { id: formatText; anchors.centerIn: parent; text: modelData.format; font.family: Theme.fontUi; font.pixelSize: 9; font.bold: true; color: Theme.textSecondary }
+                                        Text { id: formatText; anchors.centerIn: parent; text: columnCard.modelData.format; font.family: Theme.fontUi; font.pixelSize: 9; font.bold: true; color: Theme.textSecondary }
                                     }
                                     Column {
                                         x: 60; width: parent.width - 140
                                         anchors.verticalCenter: parent.verticalCenter
-                                        Text { width: parent.width; elide: Text.ElideRight; text: modelData.family; font.family: Theme.fontUi; font.pixelSize: 13; font.bold: true; color: Theme.textPrimary }
-                                        Text { text: modelData.subfamily + " · " + modelData.glyphCount + " glyphs"; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
+                                        Text { width: parent.width; elide: Text.ElideRight; text: columnCard.modelData.family; font.family: Theme.fontUi; font.pixelSize: 13; font.bold: true; color: Theme.textPrimary }
+                                        Text { text: columnCard.modelData.subfamily + " · " + columnCard.modelData.glyphCount + " glyphs"; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
                                     }
                                     KernovaActivationCircle {
                                         anchors.right: removeCard.left; anchors.rightMargin: 8
                                         anchors.verticalCenter: parent.verticalCenter
-                                        checked: modelData.isActivated
-                                        onToggled: App.compareCtrl.toggleActivation(modelData.index)
+                                        checked: columnCard.modelData.isActivated
+                                        onToggled: App.compareCtrl.toggleActivation(columnCard.modelData.index)
                                     }
                                     Text {
                                         id: removeCard
                                         anchors.right: parent.right; anchors.rightMargin: 12
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: "✕"; color: Theme.textSecondary
-                                        MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: App.compareCtrl.removeFont(modelData.index) }
+                                        MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: App.compareCtrl.removeFont(columnCard.modelData.index) }
                                     }
                                 }
                                 Specimen {
-                                    objectName: "specimen_" + modelData.index
+                                    objectName: "specimen_" + columnCard.modelData.index
                                     x: 16; y: 60
                                     width: parent.width - 32
                                     height: parent.height - 60 - 88
-                                    family: modelData.qmlFontFamily
-                                    fileStyle: modelData.qmlFontStyle || ""
+                                    family: columnCard.modelData.qmlFontFamily
+                                    fileStyle: columnCard.modelData.qmlFontStyle || ""
                                 }
                                 Column {
                                     x: 16
                                     anchors.bottom: parent.bottom; anchors.bottomMargin: 10
                                     width: parent.width - 32
                                     spacing: 4
-                                    Text { text: "Cap-Height: <b>" + modelData.capHeight + "</b>   x-Height: <b>" + modelData.xHeight + "</b>   UPM: <b>" + modelData.unitsPerEm + "</b>"; textFormat: Text.StyledText; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
-                                    Text { text: "Ascender: <b>" + modelData.ascender + "</b>   Descender: <b>" + modelData.descender + "</b>   Size: <b>" + modelData.fileSizeFormatted + "</b>"; textFormat: Text.StyledText; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
-                                    Text { width: parent.width; elide: Text.ElideRight; text: "PS: " + (modelData.postscriptName !== "" ? modelData.postscriptName : "N/A"); font.family: Theme.fontMono; font.pixelSize: 10; color: Theme.textMuted }
+                                    Text { text: "Cap-Height: <b>" + columnCard.modelData.capHeight + "</b>   x-Height: <b>" + columnCard.modelData.xHeight + "</b>   UPM: <b>" + columnCard.modelData.unitsPerEm + "</b>"; textFormat: Text.StyledText; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
+                                    Text { text: "Ascender: <b>" + columnCard.modelData.ascender + "</b>   Descender: <b>" + columnCard.modelData.descender + "</b>   Size: <b>" + columnCard.modelData.fileSizeFormatted + "</b>"; textFormat: Text.StyledText; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
+                                    Text { width: parent.width; elide: Text.ElideRight; text: "PS: " + (columnCard.modelData.postscriptName !== "" ? columnCard.modelData.postscriptName : "N/A"); font.family: Theme.fontMono; font.pixelSize: 10; color: Theme.textMuted }
                                 }
                             }
                         }
@@ -421,6 +422,7 @@ Rectangle {
                         Repeater {
                             model: [null, ...App.compareCtrl.compareFonts]
                             delegate: Rectangle {
+                                id: metricRow
                                 required property var modelData
                                 required property int index
                                 width: parent.width; height: 32
@@ -433,7 +435,7 @@ Rectangle {
                                     anchors.fill: parent
                                     anchors.leftMargin: 10
                                     Repeater {
-                                        model: parent.parent.cells // qmllint disable
+                                        model: metricRow.cells
                                         delegate: Text {
                                             required property var modelData
                                             required property int index
@@ -464,6 +466,7 @@ Rectangle {
                 spacing: 8
                 model: App.compareCtrl.compareFonts
                 delegate: Rectangle {
+                    id: rowCard
                     required property var modelData
                     width: rowsView.width
                     height: Math.max(90, App.compareCtrl.fontSize * 1.8 + 44)
@@ -474,21 +477,21 @@ Rectangle {
                         x: 14; width: 232
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 4
-                        Text { text: modelData.format; font.family: Theme.fontUi; font.pixelSize: 9; font.bold: true; color: Theme.textSecondary }
-                        Text { width: parent.width; elide: Text.ElideRight; text: modelData.family; font.family: Theme.fontUi; font.pixelSize: 13; font.bold: true; color: Theme.textPrimary }
-                        Text { width: parent.width; elide: Text.ElideRight; text: modelData.subfamily + " · " + modelData.glyphCount + " glyphs · " + modelData.fileSizeFormatted; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
+                        Text { text: rowCard.modelData.format; font.family: Theme.fontUi; font.pixelSize: 9; font.bold: true; color: Theme.textSecondary }
+                        Text { width: parent.width; elide: Text.ElideRight; text: rowCard.modelData.family; font.family: Theme.fontUi; font.pixelSize: 13; font.bold: true; color: Theme.textPrimary }
+                        Text { width: parent.width; elide: Text.ElideRight; text: rowCard.modelData.subfamily + " · " + rowCard.modelData.glyphCount + " glyphs · " + rowCard.modelData.fileSizeFormatted; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary }
                         Row {
                             spacing: 10
-                            KernovaActivationCircle { checked: modelData.isActivated; onToggled: App.compareCtrl.toggleActivation(modelData.index) }
-                            Text { text: "✕"; color: Theme.textSecondary; MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: App.compareCtrl.removeFont(modelData.index) } }
+                            KernovaActivationCircle { checked: rowCard.modelData.isActivated; onToggled: App.compareCtrl.toggleActivation(rowCard.modelData.index) }
+                            Text { text: "✕"; color: Theme.textSecondary; MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: App.compareCtrl.removeFont(rowCard.modelData.index) } }
                         }
                     }
                     Specimen {
                         x: 260
                         width: parent.width - 280
                         anchors.verticalCenter: parent.verticalCenter
-                        family: modelData.qmlFontFamily
-                        fileStyle: modelData.qmlFontStyle || ""
+                        family: rowCard.modelData.qmlFontFamily
+                        fileStyle: rowCard.modelData.qmlFontStyle || ""
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -313,11 +314,12 @@ Rectangle {
                         clip: true
                         model: studio.shownEntries
                         delegate: Rectangle {
+                            id: makerRow
                             required property var modelData
                             width: ListView.view.width
                             height: 36
                             radius: Theme.radiusMd
-                            color: modelData.name === studio.selectedName ? Theme.colorAccentSubtle
+                            color: makerRow.modelData.name === studio.selectedName ? Theme.colorAccentSubtle
                                    : (makerArea.containsMouse ? Theme.bgHover : "transparent")
                             Text {
                                 textFormat: Text.PlainText
@@ -326,7 +328,7 @@ Rectangle {
                                 anchors.right: countText.left
                                 anchors.verticalCenter: parent.verticalCenter
                                 elide: Text.ElideRight
-                                text: modelData.name
+                                text: makerRow.modelData.name
                                 font.family: Theme.fontUi
                                 font.pixelSize: 13
                                 color: Theme.textPrimary
@@ -337,7 +339,7 @@ Rectangle {
                                 anchors.right: parent.right
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: Theme.counted(modelData.count, "font")
+                                text: Theme.counted(makerRow.modelData.count, "font")
                                 font.family: Theme.fontUi
                                 font.pixelSize: 11
                                 color: Theme.textMuted
@@ -346,7 +348,7 @@ Rectangle {
                                 id: makerArea
                                 anchors.fill: parent
                                 hoverEnabled: true
-                                onClicked: studio.selectEntry(modelData.name)
+                                onClicked: studio.selectEntry(makerRow.modelData.name)
                             }
                         }
                         Column {
@@ -467,15 +469,24 @@ Rectangle {
                                     font.pixelSize: 12
                                     color: Theme.textSecondary
                                 }
-                                Loader {
+                                // The specimen exists only while specimens are shown. A
+                                // repeater of at most one makes it: Qt 6.4's Loader cannot
+                                // create a component bound to this document.
+                                Item {
+                                    id: specimenSlot
                                     width: parent.width
                                     height: studio.specimenSize + 8
-                                    active: studio.showSpecimens
-                                    sourceComponent: KernovaSpecimenPreview {
-                                        filePath: card.modelData.filePath
-                                        familyName: card.modelData.family
-                                        previewText: studio.specimenText.length > 0 ? studio.specimenText : card.modelData.family
-                                        targetRenderH: studio.specimenSize
+                                    Repeater {
+                                        model: studio.showSpecimens ? 1 : 0
+                                        delegate: KernovaSpecimenPreview {
+                                            objectName: "familySpecimen"
+                                            width: specimenSlot.width
+                                            height: specimenSlot.height
+                                            filePath: card.modelData.filePath
+                                            familyName: card.modelData.family
+                                            previewText: studio.specimenText.length > 0 ? studio.specimenText : card.modelData.family
+                                            targetRenderH: studio.specimenSize
+                                        }
                                     }
                                 }
                             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import ".."
 import "../Components"
@@ -21,6 +22,7 @@ Flickable {
     }
 
     component Card: Rectangle {
+        id: card
         default property alias content: inner.data
         property string title: ""
         width: parent ? parent.width : 0
@@ -32,7 +34,7 @@ Flickable {
         Text {
             textFormat: Text.PlainText
             x: 14; y: 12
-            text: parent.title // qmllint disable
+            text: card.title
             color: Theme.textPrimary
             font { family: Theme.fontUi; pixelSize: 14; bold: true }
         }
@@ -123,6 +125,7 @@ Flickable {
                 Repeater {
                     model: info.features
                     delegate: Rectangle {
+                        id: featureTile
                         required property var modelData
                         width: 120; height: 78; radius: Theme.radiusMd
                         color: Theme.bgSubtle
@@ -130,12 +133,12 @@ Flickable {
                         Column {
                             anchors.centerIn: parent
                             spacing: 2
-                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.glyph; color: Theme.textPrimary
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: featureTile.modelData.glyph; color: Theme.textPrimary
                                    font { family: info.view ? info.view.activeLoadedFamily : Theme.fontUi; pixelSize: 22 } }
                             Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; width: 110; elide: Text.ElideRight
-                                   horizontalAlignment: Text.AlignHCenter; text: modelData.name; color: Theme.textSecondary
+                                   horizontalAlignment: Text.AlignHCenter; text: featureTile.modelData.name; color: Theme.textSecondary
                                    font { family: Theme.fontUi; pixelSize: 10 } }
-                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.tag; color: Theme.textMuted
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: featureTile.modelData.tag; color: Theme.textMuted
                                    font { family: "monospace"; pixelSize: 10 } }
                         }
                     }

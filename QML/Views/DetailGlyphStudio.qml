@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -379,7 +380,7 @@ Item {
                             required property var modelData
                             objectName: "skinToneSwatch"
                             width: 24; height: 24; radius: 12
-                            color: modelData.swatchColor || Theme.emojiDefaultSkin
+                            color: toneSwatch.modelData.swatchColor || Theme.emojiDefaultSkin
                             border.width: 1; border.color: Theme.borderColor
                             KernovaToolTip {
                                 shown: swatchArea.containsMouse
@@ -389,7 +390,7 @@ Item {
                                 id: swatchArea
                                 anchors.fill: parent
                                 hoverEnabled: true
-                                onClicked: studio.chooseVariant(modelData["char"], modelData)
+                                onClicked: studio.chooseVariant(toneSwatch.modelData["char"], toneSwatch.modelData)
                             }
                         }
                     }

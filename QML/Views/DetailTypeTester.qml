@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -420,6 +421,7 @@ Item {
             clip: true
             model: tester.drawerGlyphs
             delegate: Rectangle {
+                id: paletteCell
                 required property var modelData
                 width: 40; height: 40; radius: 4
                 color: paletteArea.containsMouse ? Theme.bgHover : Theme.bgSubtle
@@ -427,7 +429,7 @@ Item {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: !tester.view.isColorDisplay
-                    text: modelData["char"]
+                    text: paletteCell.modelData["char"]
                     color: Theme.textPrimary
                     font { family: tester.view.activeLoadedFamily; pixelSize: 20 }
                 }
@@ -436,9 +438,9 @@ Item {
                     visible: tester.view.isColorDisplay
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
-                    source: tester.view.isColorDisplay ? App.specimenRules.paletteCellAddress(tester.view.fontRow, modelData["char"], tester.view.styleFile) : ""
+                    source: tester.view.isColorDisplay ? App.specimenRules.paletteCellAddress(tester.view.fontRow, paletteCell.modelData["char"], tester.view.styleFile) : ""
                 }
-                MouseArea { id: paletteArea; anchors.fill: parent; hoverEnabled: true; onClicked: tester.insertAtCursor(modelData["char"]) }
+                MouseArea { id: paletteArea; anchors.fill: parent; hoverEnabled: true; onClicked: tester.insertAtCursor(paletteCell.modelData["char"]) }
             }
         }
     }

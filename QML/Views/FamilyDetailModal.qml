@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -676,6 +677,7 @@ Rectangle {
                     Repeater {
                         model: Logic.waterfallSizes
                         delegate: Row {
+                            id: waterfallRow
                             required property int modelData
                             objectName: "waterfallRow"
                             spacing: 16
@@ -683,7 +685,7 @@ Rectangle {
                             Text {
                                 textFormat: Text.PlainText
                                 width: 48
-                                text: modelData + "px"
+                                text: waterfallRow.modelData + "px"
                                 color: Theme.textMuted
                                 font { family: Theme.fontUi; pixelSize: 11 }
                                 anchors.verticalCenter: parent.verticalCenter
@@ -700,7 +702,7 @@ Rectangle {
                                     text: waterfallTab.shownText
                                     elide: Text.ElideRight
                                     color: Theme.textPrimary
-                                    font { family: root.activeLoadedFamily; styleName: root.activeStyleName; pixelSize: modelData }
+                                    font { family: root.activeLoadedFamily; styleName: root.activeStyleName; pixelSize: waterfallRow.modelData }
                                 }
                                 Image {
                                     id: rasterLine
@@ -712,7 +714,7 @@ Rectangle {
                                     width: Math.min(parent.width, sourceSize.width / 2)
                                     horizontalAlignment: Image.AlignLeft
                                     source: root.useRaster && root.visible && waterfallTab.visible
-                                            ? root.variablePreviewSource(waterfallTab.shownText, modelData, 0, 0,
+                                            ? root.variablePreviewSource(waterfallTab.shownText, waterfallRow.modelData, 0, 0,
                                                                          Theme.textPrimary, 1.0, 0, false, 2) : ""
                                 }
                             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import ".."
@@ -64,11 +65,12 @@ Item {
     }
 
     component Fact: Column {
+        id: fact
         property string label
         property string value
         spacing: 2
-        Text { text: label; font.family: Theme.fontUi; font.pixelSize: 9; font.bold: true; color: Theme.textMuted }
-        Text { text: value; font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true; color: Theme.textPrimary; elide: Text.ElideRight; width: parent.width }
+        Text { text: fact.label; font.family: Theme.fontUi; font.pixelSize: 9; font.bold: true; color: Theme.textMuted }
+        Text { text: fact.value; font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true; color: Theme.textPrimary; elide: Text.ElideRight; width: parent.width }
     }
 
     component Check: Rectangle {

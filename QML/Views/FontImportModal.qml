@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -278,8 +279,9 @@ ModalScaffold {
                     model: modal.availableFolders
                     boundsBehavior: Flickable.StopAtBounds
                     delegate: Rectangle {
+                        id: folderRow
                         required property var modelData
-                        readonly property bool selected: modal.isFolderSelected(modelData.path)
+                        readonly property bool selected: modal.isFolderSelected(folderRow.modelData.path)
                         width: folderList.width
                         height: 32
                         radius: 6
@@ -293,13 +295,13 @@ ModalScaffold {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "folder"
                                 size: 16
-                                iconColor: parent.parent.selected ? Theme.colorAccent : Theme.textMuted // qmllint disable
+                                iconColor: folderRow.selected ? Theme.colorAccent : Theme.textMuted
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 24 - countText.width - 16
-                                text: modelData.name ? modelData.name : modelData.path
+                                text: folderRow.modelData.name ? folderRow.modelData.name : folderRow.modelData.path
                                 elide: Text.ElideRight
                                 font.family: Theme.fontUi
                                 font.pixelSize: 12
@@ -309,7 +311,7 @@ ModalScaffold {
                                 id: countText
                                 textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: Theme.counted(modelData.count || 0, "font")
+                                text: Theme.counted(folderRow.modelData.count || 0, "font")
                                 font.family: Theme.fontUi
                                 font.pixelSize: 11
                                 color: Theme.textMuted
@@ -321,7 +323,7 @@ ModalScaffold {
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
                             onClicked: {
-                                modal.selectedExistingFolder = modelData.path
+                                modal.selectedExistingFolder = folderRow.modelData.path
                                 modal.selectedOption = 1
                             }
                         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -15,7 +16,9 @@ OrganisationDialog {
 
     // The program's store of licence records and notes.
     property var store: FontLicenseStore
-    property var win: rootWindow
+    // Where toasts go: the main window, the window the view is shown in
+    // (tests give their own).
+    property var win: modal.Window.window
     // Opens an address with the system's handler; tests put their own here.
     property var openUrl: function(url) { return Qt.openUrlExternally(url) }
     property int targetRow: -1
@@ -129,9 +132,10 @@ OrganisationDialog {
             Repeater {
                 model: modal.tiers
                 delegate: Rectangle {
+                    id: tierChip
                     required property string modelData
-                    readonly property bool chosen: modal.selectedTier === modelData
-                    objectName: "tierPill_" + modelData
+                    readonly property bool chosen: modal.selectedTier === tierChip.modelData
+                    objectName: "tierPill_" + tierChip.modelData
                     width: tierLabel.implicitWidth + 20
                     height: 26
                     radius: Theme.radiusPill
@@ -141,11 +145,11 @@ OrganisationDialog {
                         id: tierLabel
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        text: modelData
+                        text: tierChip.modelData
                         font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold
                         color: parent.chosen ? Theme.textOnAccent : Theme.textPrimary
                     }
-                    MouseArea { id: tierArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: modal.selectedTier = modelData }
+                    MouseArea { id: tierArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: modal.selectedTier = tierChip.modelData }
                 }
             }
         }

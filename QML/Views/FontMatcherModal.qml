@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import ".."
@@ -61,20 +62,21 @@ FocusScope {
         }
     }
 
+    // Qt 6.4's linter does not know the StandardKey type.
     Shortcut {
-        sequences: [StandardKey.Paste]
+        sequences: [StandardKey.Paste] // qmllint disable unqualified
         context: Qt.ApplicationShortcut
         enabled: modal.visible && App.matcherCtrl.currentStep === 1
         onActivated: App.matcherCtrl.pasteFromClipboard()
     }
     Shortcut {
-        sequences: [StandardKey.Undo]
+        sequences: [StandardKey.Undo] // qmllint disable unqualified
         context: Qt.ApplicationShortcut
         enabled: modal.visible && App.matcherCtrl.currentStep === 1 && App.matcherCtrl.canUndo
         onActivated: App.matcherCtrl.undo()
     }
     Shortcut {
-        sequences: [StandardKey.Redo]
+        sequences: [StandardKey.Redo] // qmllint disable unqualified
         context: Qt.ApplicationShortcut
         enabled: modal.visible && App.matcherCtrl.currentStep === 1 && App.matcherCtrl.canRedo
         onActivated: App.matcherCtrl.redo()
@@ -126,10 +128,11 @@ FocusScope {
             Repeater {
                 model: modal.steps
                 delegate: Rectangle {
+                    id: stepEntry
                     required property var modelData
-                    objectName: "stepEntry" + modelData.step
-                    readonly property bool current: App.matcherCtrl.currentStep === modelData.step
-                    readonly property bool done: modelData.step < App.matcherCtrl.currentStep
+                    objectName: "stepEntry" + stepEntry.modelData.step
+                    readonly property bool current: App.matcherCtrl.currentStep === stepEntry.modelData.step
+                    readonly property bool done: stepEntry.modelData.step < App.matcherCtrl.currentStep
                     width: stepText.implicitWidth + 28
                     height: 30
                     radius: Theme.radiusPill
@@ -137,12 +140,12 @@ FocusScope {
                     Text {
                         id: stepText
                         anchors.centerIn: parent
-                        text: (parent.done ? "✓ " : "") + modelData.title
+                        text: (parent.done ? "✓ " : "") + stepEntry.modelData.title
                         font.family: Theme.fontUi
                         font.pixelSize: 12
                         color: parent.current ? Theme.textOnAccent : Theme.textPrimary
                     }
-                    MouseArea { anchors.fill: parent; onClicked: modal.goTo(modelData.step) }
+                    MouseArea { anchors.fill: parent; onClicked: modal.goTo(stepEntry.modelData.step) }
                 }
             }
         }

@@ -13,7 +13,9 @@ OrganisationDialog {
 
     // The program's store of licence records and notes.
     property var store: FontLicenseStore
-    property var win: rootWindow
+    // Where toasts go: the main window, the window the view is shown in
+    // (tests give their own).
+    property var win: modal.Window.window
     property int targetRow: -1
     property string familyName: ""
     property string filePath: ""

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -192,10 +193,11 @@ Item {
                 model: [{ label: "Resolved (" + view.resolvedCount + ")", name: "resolvedTab" },
                         { label: "Unresolved (" + view.unresolvedCount + ")", name: "unresolvedTab" }]
                 delegate: Rectangle {
+                    id: tabChip
                     required property var modelData
                     required property int index
-                    objectName: modelData.name
-                    readonly property bool selected: view.currentTab === index
+                    objectName: tabChip.modelData.name
+                    readonly property bool selected: view.currentTab === tabChip.index
                     width: tabLabel.implicitWidth + 24
                     height: 30
                     radius: 15
@@ -204,7 +206,7 @@ Item {
                     Text {
                         id: tabLabel
                         anchors.centerIn: parent
-                        text: modelData.label
+                        text: tabChip.modelData.label
                         textFormat: Text.PlainText
                         font.family: Theme.fontUi
                         font.pixelSize: 12
@@ -216,7 +218,7 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: view.currentTab = index
+                        onClicked: view.currentTab = tabChip.index
                     }
                 }
             }
@@ -444,9 +446,9 @@ Item {
             onClicked: button.activated()
         }
         KernovaToolTip {
-            shown: tip.length > 0 && buttonArea.containsMouse
+            shown: button.tip.length > 0 && buttonArea.containsMouse
             delay: 400
-            text: tip
+            text: button.tip
         }
     }
 }

@@ -38,6 +38,6 @@ Rectangle {
     KernovaToolTip {
         shown: hbArea.containsMouse && hb.tip !== ""
         delay: 300
-        text: tip
+        text: hb.tip
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -726,28 +727,29 @@ Rectangle {
                                     { key: "watermark", title: "Subtle Studio Watermark", caption: "Include Kernova Specimen footer line" }
                                 ]
                                 delegate: Item {
+                                    id: optionRow
                                     required property var modelData
                                     width: inspectorColumn.width
                                     height: 34
-                                    visible: modelData.key !== "snippet" || App.printCtrl.printScope === 0
+                                    visible: optionRow.modelData.key !== "snippet" || App.printCtrl.printScope === 0
                                     Column {
                                         anchors.left: parent.left
                                         anchors.verticalCenter: parent.verticalCenter
                                         spacing: 2
-                                        Text { text: modelData.title; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary }
-                                        Text { text: modelData.caption; font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textSecondary }
+                                        Text { text: optionRow.modelData.title; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary }
+                                        Text { text: optionRow.modelData.caption; font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textSecondary }
                                     }
                                     KernovaSwitch {
-                                        objectName: "switch_" + modelData.key
+                                        objectName: "switch_" + optionRow.modelData.key
                                         anchors.right: parent.right
                                         anchors.verticalCenter: parent.verticalCenter
-                                        checked: modelData.key === "metrics" ? App.printCtrl.showMetrics
-                                                 : modelData.key === "snippet" ? App.printCtrl.showCharacterSnippet
+                                        checked: optionRow.modelData.key === "metrics" ? App.printCtrl.showMetrics
+                                                 : optionRow.modelData.key === "snippet" ? App.printCtrl.showCharacterSnippet
                                                  : App.printCtrl.showWatermark
                                         onToggled: function(newState) {
-                                            if (modelData.key === "metrics")
+                                            if (optionRow.modelData.key === "metrics")
                                                 App.printCtrl.setShowMetrics(newState)
-                                            else if (modelData.key === "snippet")
+                                            else if (optionRow.modelData.key === "snippet")
                                                 App.printCtrl.setShowCharacterSnippet(newState)
                                             else
                                                 App.printCtrl.setShowWatermark(newState)

@@ -1,8 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
-import "Settings"
 import Kernova
 
 // The settings window ("Preferences"): a rail of the eight tabs and the
@@ -16,12 +16,18 @@ ModalScaffold {
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
     // The view of each tab, by its index.
-    readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 3: connectorsTab, 4: appearanceTab, 5: syncBackupTab, 6: storageTab, 7: aboutTab })
+    readonly property var tabSources: [
+        Qt.resolvedUrl("Settings/SettingsTabGeneral.qml"), Qt.resolvedUrl("Settings/SettingsTabLibrary.qml"),
+        Qt.resolvedUrl("Settings/SettingsTabPolicy.qml"), Qt.resolvedUrl("Settings/SettingsTabConnectors.qml"),
+        Qt.resolvedUrl("Settings/SettingsTabAppearance.qml"), Qt.resolvedUrl("Settings/SettingsTabSyncBackup.qml"),
+        Qt.resolvedUrl("Settings/SettingsTabStorage.qml"), Qt.resolvedUrl("Settings/SettingsTabAbout.qml")
+    ]
     // The controller names a version even when the application gives none.
     readonly property string appVersion: App.settingsCtrl.currentAppVersion
     readonly property Item loadedTab: tabLoader.item as Item
-    // Where the tabs' toasts and the specimen colour overrides live.
-    readonly property var mainWindow: rootWindow
+    // Where the tabs' toasts and the specimen colour overrides live: the
+    // main window, the window the view is shown in (tests give their own).
+    property var mainWindow: settingsModalRoot.Window.window
     signal updateDetailsRequested()
     // The General tab's "Customize Shortcuts...": the main window opens its
     // shortcuts view for editing.
@@ -285,45 +291,12 @@ ModalScaffold {
                 x: 24
                 y: 24
                 width: content.availableWidth - 48
-                sourceComponent: settingsModalRoot.tabComponents[settingsModalRoot.currentTab]
+                source: settingsModalRoot.tabSources[settingsModalRoot.currentTab] || ""
                 onLoaded: {
                     if (item && item.hasOwnProperty("modalRoot"))
                         item.modalRoot = settingsModalRoot
                 }
             }
         }
-    }
-
-    Component {
-        id: libraryTab
-        SettingsTabLibrary {}
-    }
-    Component {
-        id: appearanceTab
-        SettingsTabAppearance {}
-    }
-    Component {
-        id: syncBackupTab
-        SettingsTabSyncBackup {}
-    }
-    Component {
-        id: generalTab
-        SettingsTabGeneral {}
-    }
-    Component {
-        id: policyTab
-        SettingsTabPolicy {}
-    }
-    Component {
-        id: aboutTab
-        SettingsTabAbout {}
-    }
-    Component {
-        id: storageTab
-        SettingsTabStorage {}
-    }
-    Component {
-        id: connectorsTab
-        SettingsTabConnectors {}
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -135,6 +136,7 @@ Item {
     }
 
     component Tile: Rectangle {
+        id: tile
         property string label
         property string value
         property string caption
@@ -148,9 +150,9 @@ Item {
             anchors.rightMargin: 10
             anchors.topMargin: 7
             spacing: 0
-            Text { text: label; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textMuted }
-            Text { text: value; font.family: Theme.fontUi; font.pixelSize: 18; font.bold: true; color: valueColor }
-            Text { text: caption; font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textMuted; elide: Text.ElideRight; width: parent.width }
+            Text { text: tile.label; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textMuted }
+            Text { text: tile.value; font.family: Theme.fontUi; font.pixelSize: 18; font.bold: true; color: tile.valueColor }
+            Text { text: tile.caption; font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textMuted; elide: Text.ElideRight; width: parent.width }
         }
     }
 
@@ -265,34 +267,37 @@ Item {
                             { title: "Missing Font Files", badge: modal.skippedCount }
                         ]
                         delegate: Rectangle {
+                            id: tabItem
+                            required property int index
+                            required property var modelData
                             width: (parent.width) / 3
                             height: parent.height
                             radius: 6
-                            color: modal.currentTab === index ? Theme.bgSurface : "transparent"
+                            color: modal.currentTab === tabItem.index ? Theme.bgSurface : "transparent"
                             Row {
                                 anchors.centerIn: parent
                                 spacing: 6
                                 Text {
-                                    text: modelData.title
+                                    text: tabItem.modelData.title
                                     font.family: Theme.fontUi; font.pixelSize: 12
-                                    font.bold: modal.currentTab === index
+                                    font.bold: modal.currentTab === tabItem.index
                                     color: Theme.textPrimary
                                 }
                                 Rectangle {
-                                    objectName: "tabBadge" + index
-                                    visible: modelData.badge > 0
+                                    objectName: "tabBadge" + tabItem.index
+                                    visible: tabItem.modelData.badge > 0
                                     width: badgeText.implicitWidth + 10; height: 16; radius: 8
-                                    color: modal.currentTab === index ? Theme.accentOrange : Theme.bgActive
+                                    color: modal.currentTab === tabItem.index ? Theme.accentOrange : Theme.bgActive
                                     Text {
                                         id: badgeText
                                         anchors.centerIn: parent
-                                        text: modal.number(modelData.badge)
+                                        text: modal.number(tabItem.modelData.badge)
                                         font.pixelSize: 10; font.bold: true
-                                        color: modal.currentTab === index ? Theme.textOnAccent : Theme.textPrimary
+                                        color: modal.currentTab === tabItem.index ? Theme.textOnAccent : Theme.textPrimary
                                     }
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: modal.currentTab = index }
+                            MouseArea { anchors.fill: parent; onClicked: modal.currentTab = tabItem.index }
                         }
                     }
                 }
@@ -346,12 +351,15 @@ Item {
                                       { title: "View Missing Font Files", action: "Missing List", tab: 2 }]
                                    : [{ title: "View Synced Collections & Tags", action: "Inspect", tab: 1 }]
                             delegate: Item {
+                                id: linkRow
+                                required property int index
+                                required property var modelData
                                 objectName: "linkRow" + index
                                 width: parent.width
                                 height: 26
-                                Text { anchors.verticalCenter: parent.verticalCenter; text: modelData.title; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textPrimary }
-                                Text { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: modelData.action + " \u2192"; font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: Theme.colorAccentText }
-                                MouseArea { anchors.fill: parent; onClicked: modal.currentTab = modelData.tab }
+                                Text { anchors.verticalCenter: parent.verticalCenter; text: linkRow.modelData.title; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textPrimary }
+                                Text { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: linkRow.modelData.action + " \u2192"; font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: Theme.colorAccentText }
+                                MouseArea { anchors.fill: parent; onClicked: modal.currentTab = linkRow.modelData.tab }
                             }
                         }
                     }
@@ -403,17 +411,19 @@ Item {
                         return rows
                     }
                     delegate: Item {
+                        id: syncedRow
+                        required property var modelData
                         width: syncedList.width
-                        height: modelData.kind === "heading" ? 28 : 36
+                        height: syncedRow.modelData.kind === "heading" ? 28 : 36
                         Text {
-                            visible: modelData.kind === "heading"
+                            visible: syncedRow.modelData.kind === "heading"
                             anchors.bottom: parent.bottom
                             anchors.bottomMargin: 4
-                            text: modelData.text || ""
+                            text: syncedRow.modelData.text || ""
                             font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textMuted
                         }
                         Rectangle {
-                            visible: modelData.kind !== "heading"
+                            visible: syncedRow.modelData.kind !== "heading"
                             anchors.fill: parent
                             anchors.bottomMargin: 2
                             radius: 6
@@ -423,19 +433,19 @@ Item {
                                 anchors.left: parent.left
                                 anchors.leftMargin: 10
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: modelData.kind === "collection" ? 16 : 0
-                                visible: modelData.kind === "collection"
+                                width: syncedRow.modelData.kind === "collection" ? 16 : 0
+                                visible: syncedRow.modelData.kind === "collection"
                                 name: "folder"
                                 size: 16
                             }
                             Text {
                                 anchors.left: rowIcon.right
-                                anchors.leftMargin: modelData.kind === "collection" ? 8 : 0
+                                anchors.leftMargin: syncedRow.modelData.kind === "collection" ? 8 : 0
                                 anchors.verticalCenter: parent.verticalCenter
                                 font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary
-                                text: modelData.kind === "collection" ? (modelData.item.name || "Untitled Collection")
-                                     : modelData.kind === "tag" ? (modelData.item.name || "Untitled Tag")
-                                     : (modelData.text || "")
+                                text: syncedRow.modelData.kind === "collection" ? (syncedRow.modelData.item.name || "Untitled Collection")
+                                     : syncedRow.modelData.kind === "tag" ? (syncedRow.modelData.item.name || "Untitled Tag")
+                                     : (syncedRow.modelData.text || "")
                             }
                             Row {
                                 anchors.right: parent.right
@@ -443,26 +453,26 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 6
                                 Rectangle {
-                                    visible: modelData.kind === "tag" && modelData.item.isCustom === true
+                                    visible: syncedRow.modelData.kind === "tag" && syncedRow.modelData.item.isCustom === true
                                     width: customText.implicitWidth + 10; height: 18; radius: 9
                                     color: Theme.colorAccentSubtle
                                     Text { id: customText; anchors.centerIn: parent; text: "CUSTOM"; font.pixelSize: 9; font.bold: true; color: Theme.colorAccentText }
                                 }
                                 Rectangle {
-                                    visible: modelData.kind === "collection" || modelData.kind === "tag"
+                                    visible: syncedRow.modelData.kind === "collection" || syncedRow.modelData.kind === "tag"
                                     width: fontsText.implicitWidth + 10; height: 18; radius: 9
                                     color: Theme.bgActive
                                     Text {
                                         id: fontsText
                                         anchors.centerIn: parent
-                                        text: modelData.item ? modal.number(modelData.item.fontCount) + " FONTS" : ""
+                                        text: syncedRow.modelData.item ? modal.number(syncedRow.modelData.item.fontCount) + " FONTS" : ""
                                         font.pixelSize: 9; font.bold: true
-                                        color: modelData.item && modelData.item.fontCount > 0 ? Theme.textPrimary : Theme.textMuted
+                                        color: syncedRow.modelData.item && syncedRow.modelData.item.fontCount > 0 ? Theme.textPrimary : Theme.textMuted
                                     }
                                 }
                                 Text {
-                                    visible: modelData.kind === "metric"
-                                    text: modelData.value || ""
+                                    visible: syncedRow.modelData.kind === "metric"
+                                    text: syncedRow.modelData.value || ""
                                     font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary
                                 }
                             }
@@ -499,6 +509,8 @@ Item {
                         clip: true
                         model: modal.filteredMissing
                         delegate: Rectangle {
+                            id: missingRow
+                            required property var modelData
                             width: missingView.width
                             height: 46
                             radius: 6
@@ -511,12 +523,12 @@ Item {
                                 spacing: 2
                                 Text {
                                     width: parent.width; elide: Text.ElideRight
-                                    text: modelData.name || modelData.postscriptName || "Unknown Font"
+                                    text: missingRow.modelData.name || missingRow.modelData.postscriptName || "Unknown Font"
                                     font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true; color: Theme.textPrimary
                                 }
                                 Text {
                                     width: parent.width; elide: Text.ElideRight
-                                    text: modal.missingDetail(modelData)
+                                    text: modal.missingDetail(missingRow.modelData)
                                     font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textMuted
                                 }
                             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -348,28 +349,29 @@ Item {
                     Repeater {
                         model: ["Quick Presets", "Custom Duration", "Exact Date & Time"]
                         delegate: Rectangle {
+                            id: tabItem
                             required property int index
                             required property string modelData
                             width: (parent.width - 8) / 3
                             height: parent.height
                             radius: Theme.radiusSm
-                            color: modal.activeTab === index ? Theme.bgSurface : "transparent"
-                            border.width: modal.activeTab === index ? 1 : 0
+                            color: modal.activeTab === tabItem.index ? Theme.bgSurface : "transparent"
+                            border.width: modal.activeTab === tabItem.index ? 1 : 0
                             border.color: Theme.borderColor
                             Behavior on color { ColorAnimation { duration: 120 } }
                             Text {
                                 textFormat: Text.PlainText
                                 anchors.centerIn: parent
-                                text: modelData
+                                text: tabItem.modelData
                                 font.family: Theme.fontUi
                                 font.pixelSize: 12
-                                font.bold: modal.activeTab === index
-                                color: modal.activeTab === index ? Theme.textPrimary : Theme.textSecondary
+                                font.bold: modal.activeTab === tabItem.index
+                                color: modal.activeTab === tabItem.index ? Theme.textPrimary : Theme.textSecondary
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: modal.activeTab = index
+                                onClicked: modal.activeTab = tabItem.index
                             }
                         }
                     }
@@ -482,12 +484,13 @@ Item {
                         Repeater {
                             model: ["Hours", "Minutes"]
                             delegate: Column {
+                                id: durationColumn
                                 required property int index
                                 required property string modelData
                                 spacing: 6
                                 Text {
                                     textFormat: Text.PlainText
-                                    text: modelData
+                                    text: durationColumn.modelData
                                     font.family: Theme.fontUi
                                     font.pixelSize: 12
                                     color: Theme.textSecondary
@@ -496,15 +499,15 @@ Item {
                                     spacing: 4
                                     TimedOptionButton {
                                         width: 32; height: 36; text: "-"; fontSize: 14
-                                        onActivated: index === 0 ? modal.hoursDown() : modal.minutesDown()
+                                        onActivated: durationColumn.index === 0 ? modal.hoursDown() : modal.minutesDown()
                                     }
                                     EditableValueBox {
-                                        objectName: index === 0 ? "customHours" : "customMinutes"
+                                        objectName: durationColumn.index === 0 ? "customHours" : "customMinutes"
                                         width: 56; height: 36
-                                        maximum: index === 0 ? 72 : 59
-                                        value: index === 0 ? modal.customHours : modal.customMinutes
+                                        maximum: durationColumn.index === 0 ? 72 : 59
+                                        value: durationColumn.index === 0 ? modal.customHours : modal.customMinutes
                                         onEdited: function(typed) {
-                                            if (index === 0)
+                                            if (durationColumn.index === 0)
                                                 modal.customHours = typed
                                             else
                                                 modal.customMinutes = typed
@@ -512,7 +515,7 @@ Item {
                                     }
                                     TimedOptionButton {
                                         width: 32; height: 36; text: "+"; fontSize: 14
-                                        onActivated: index === 0 ? modal.hoursUp() : modal.minutesUp()
+                                        onActivated: durationColumn.index === 0 ? modal.hoursUp() : modal.minutesUp()
                                     }
                                 }
                             }

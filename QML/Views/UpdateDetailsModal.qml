@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -221,6 +222,7 @@ ModalScaffold {
                     Repeater {
                         model: App.settingsCtrl.updateChangelogList
                         delegate: Row {
+                            id: noteRow
                             required property string modelData
                             width: parent.width
                             spacing: 8
@@ -236,7 +238,7 @@ ModalScaffold {
                                 textFormat: Text.PlainText
                                 width: parent.width - 13
                                 wrapMode: Text.WordWrap
-                                text: modelData
+                                text: noteRow.modelData
                                 font.family: Theme.fontUi
                                 font.pixelSize: 12
                                 color: Theme.textPrimary

@@ -61,6 +61,13 @@ Item {
             return null
         }
 
+        // The pill a name is shown in.
+        function pillOf(item) {
+            while (item && item.accent === undefined)
+                item = item.parent
+            return item
+        }
+
         function test_diffShowsFourLocalOnlyNamesAndApplies() {
             diffView.open({ snapshotId: 7, remoteDevice: "Studio", localCollectionsCount: 6, localTagsCount: 0,
                             localFavoritesCount: 2, remoteCollectionsCount: 1, remoteTagsCount: 0, remoteFavoritesCount: 0,
@@ -68,6 +75,8 @@ Item {
             tryCompare(diffView, "opacity", 1, 2000)
             verify(findText(diffView, "D") !== null)
             compare(findText(diffView, "E"), null, "only the first four are shown")
+            compare(pillOf(findText(diffView, "R")).accent, true, "the cloud panel's names take its accent")
+            compare(pillOf(findText(diffView, "D")).accent, false)
             verify(findText(diffView, "6 collections \u2022 0 tags \u2022 2 favorites") !== null)
             compare(find(diffView, "applyButton").label, "Merge Restore")
             mouseClick(find(diffView, "cleanChoice"))

@@ -105,6 +105,28 @@ Item {
             catalog.foundries = [{ name: "Bitstream", count: 5 }, { name: "Adobe", count: 9 }, { name: "Zed Type", count: 1 }]
         }
 
+        // Each family's specimen is made while specimens are shown, at the
+        // size of its place in the card, and goes when they are hidden or
+        // when its card goes (with no script error on the way).
+        function test_specimensFollowTheSwitch() {
+            compare(findChild(studio, "familySpecimen"), null)
+            studio.showSpecimens = true
+            var specimen = findChild(studio, "familySpecimen")
+            verify(specimen !== null)
+            verify(specimen.familyName === "Adobe Sans" || specimen.familyName === "Adobe Serif")
+            compare(specimen.height, studio.specimenSize + 8)
+            verify(specimen.width > 0)
+            compare(specimen.width, specimen.parent.width)
+            studio.showSpecimens = false
+            tryVerify(function() { return findChild(studio, "familySpecimen") === null }, 5000)
+            studio.showSpecimens = true
+            verify(findChild(studio, "familySpecimen") !== null)
+            studio.open(1)
+            compare(studio.families.length, 0)
+            tryVerify(function() { return findChild(studio, "familySpecimen") === null }, 5000)
+            studio.showSpecimens = false
+        }
+
         function test_emptyDesignerTabShowsNoSelection() {
             studio.open(1)
             compare(studio.selectedName, "")

@@ -62,6 +62,18 @@ Item {
             compare(matcherCtrl.currentStep, 1)
         }
 
+        // A picked letter's tint is stretched over its box, not past it.
+        function test_letterTintCoversItsBox() {
+            matcherCtrl.pickShapeAt(55, 60, false)
+            compare(matcherCtrl.extractedGlyphs.length, 1)
+            var mask = findChild(modal, "letterMask")
+            verify(mask !== null)
+            var box = mask.parent
+            verify(box.width >= 8 && box.height >= 8)
+            fuzzyCompare(mask.width * mask.transform[0].xScale, box.width, 0.01)
+            fuzzyCompare(mask.height * mask.transform[0].yScale, box.height, 0.01)
+        }
+
         function test_brushKeysStopAt1And100_data() {
             return [
                 { tag: "up to 100", start: 99, key: Qt.Key_BracketRight, times: 2, expected: 100 },

@@ -44,7 +44,7 @@ Item {
         property bool drawvaneRunning: false
     }
 
-    SettingsModal { id: modal; anchors.fill: parent }
+    SettingsModal { id: modal; anchors.fill: parent; mainWindow: rootWindow }
     // Made after the window, so it outlives it when the scene goes.
     Program.FontSettingsController { id: settingsCtrl }
 

@@ -41,7 +41,7 @@ Item {
     Flickable {
         anchors.fill: parent
         contentHeight: tab.height
-        SettingsTabLibrary { id: tab; width: 900 }
+        SettingsTabLibrary { id: tab; width: 900; toastSink: rootWindow }
     }
 
     TestCase {

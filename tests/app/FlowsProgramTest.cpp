@@ -223,6 +223,36 @@ TEST_F(FlowsProgram, EveryHostedViewOpensWithoutAScriptError)
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
 }
 
+// The views whose messages show in the main window's toast reach it: the
+// window hands itself to each once it has loaded.
+TEST_F(FlowsProgram, HostedViewsToastThroughTheMainWindow)
+{
+    struct View {
+        const char* host;
+        const char* script;
+        const char* toast;
+    };
+    const View views[] = {
+        {"fontNotesModal",
+         "host.show(function(v) { v.openForFont(0, \"Sans\", \"/nowhere/Sans.ttf\"); v.toast(\"notes said\", \"description\") })",
+         "notes said"},
+        {"fontLicenseNotesModal",
+         "host.show(function(v) { v.openForFont(0, \"Sans\", \"/nowhere/Sans.ttf\", \"\"); v.toast(\"licence said\", \"block\") })",
+         "licence said"},
+        {"settingsModal", "host.show(function(v) { v.open(1); v.loadedTab.toast(\"library tab said\", \"check\") })",
+         "library tab said"},
+        {"settingsModal", "host.show(function(v) { v.open(4); v.loadedTab.toast(\"appearance tab said\") })",
+         "appearance tab said"},
+    };
+    Harness& h = *m_harness;
+    for (const View& view : views) {
+        ASSERT_EQ(h.ask(std::string("open ") + view.host + " " + view.script), "asked") << view.host;
+        EXPECT_TRUE(m_inst->waitForLog(std::string("HARNESS toast ") + view.toast, 0)) << view.host << m_inst->log();
+        ASSERT_EQ(h.ask(std::string("open ") + view.host + " host.close()"), "asked");
+        EXPECT_EQ(h.askUntil(std::string("hosted ") + view.host, "closed"), "closed") << view.host;
+    }
+}
+
 // Typed into the sidebar's new-collection field and confirmed with Enter,
 // the first collection is in the sidebar at once; five of them at the
 // smallest window overflow the list, which then scrolls.

@@ -47,8 +47,8 @@ Rectangle {
         onClicked: if (button.active) button.clicked()
     }
     KernovaToolTip {
-        shown: toolTip.length > 0 && area.containsMouse
-        text: toolTip
+        shown: button.toolTip.length > 0 && area.containsMouse
+        text: button.toolTip
         delay: 400
     }
 }

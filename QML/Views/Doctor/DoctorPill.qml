@@ -19,7 +19,7 @@ Rectangle {
     }
     MouseArea { id: pillArea; anchors.fill: parent; hoverEnabled: pill.toolTip.length > 0; acceptedButtons: Qt.NoButton }
     KernovaToolTip {
-        shown: toolTip.length > 0 && pillArea.containsMouse
-        text: toolTip
+        shown: pill.toolTip.length > 0 && pillArea.containsMouse
+        text: pill.toolTip
     }
 }

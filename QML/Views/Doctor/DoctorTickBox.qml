@@ -19,7 +19,7 @@ Rectangle {
     }
     MouseArea { id: tickArea; anchors.fill: parent; anchors.margins: -4; hoverEnabled: true; onClicked: tick.toggled() }
     KernovaToolTip {
-        shown: toolTip.length > 0 && tickArea.containsMouse
-        text: toolTip
+        shown: tick.toolTip.length > 0 && tickArea.containsMouse
+        text: tick.toolTip
     }
 }

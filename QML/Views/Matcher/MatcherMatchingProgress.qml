@@ -1,4 +1,5 @@
 import QtQuick
+import "../../Components"
 import Kernova
 
 // What the matcher shows while a run goes on: a magnifier over the sample's
@@ -75,7 +76,7 @@ Item {
                 Behavior on width { NumberAnimation { duration: 150 } }
             }
         }
-        MatcherSmallButton {
+        KernovaSmallButton {
             objectName: "cancelSearch"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Cancel Search"

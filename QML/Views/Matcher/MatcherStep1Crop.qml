@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import "../.."
@@ -153,13 +154,14 @@ FocusScope {
                     model: Theme.brushPalette
                     delegate: Rectangle {
                         required property string modelData
+                        id: brushSwatch
                         width: 16; height: 16; radius: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        color: modelData
-                        border.width: Qt.colorEqual(App.matcherCtrl.brushColor, modelData) ? 2 : 1
-                        border.color: Qt.colorEqual(App.matcherCtrl.brushColor, modelData) ? Theme.colorAccent
+                        color: brushSwatch.modelData
+                        border.width: Qt.colorEqual(App.matcherCtrl.brushColor, brushSwatch.modelData) ? 2 : 1
+                        border.color: Qt.colorEqual(App.matcherCtrl.brushColor, brushSwatch.modelData) ? Theme.colorAccent
                                                                                          : Theme.borderColor
-                        MouseArea { anchors.fill: parent; onClicked: App.matcherCtrl.brushColor = modelData }
+                        MouseArea { anchors.fill: parent; onClicked: App.matcherCtrl.brushColor = brushSwatch.modelData }
                     }
                 }
                 Text { anchors.verticalCenter: parent.verticalCenter; text: "Alt + Left Click on image to sample color"
@@ -194,12 +196,13 @@ FocusScope {
                             { n: "Blue", h: 0.60 }, { n: "Purple", h: 0.75 }]
                     delegate: Rectangle {
                         required property var modelData
+                        id: hueSwatch
                         width: 14; height: 14; radius: 7
                         anchors.verticalCenter: parent.verticalCenter
-                        color: Qt.hsla(modelData.h, 1.0, 0.5, 1.0)
-                        border.width: Math.abs(step.selectionHue - modelData.h) < 0.05 ? 2 : 0
+                        color: Qt.hsla(hueSwatch.modelData.h, 1.0, 0.5, 1.0)
+                        border.width: Math.abs(step.selectionHue - hueSwatch.modelData.h) < 0.05 ? 2 : 0
                         border.color: Theme.textPrimary
-                        MouseArea { anchors.fill: parent; onClicked: step.selectionHue = modelData.h }
+                        MouseArea { anchors.fill: parent; onClicked: step.selectionHue = hueSwatch.modelData.h }
                     }
                 }
                 Rectangle {
@@ -313,18 +316,19 @@ FocusScope {
                     model: App.matcherCtrl.extractedGlyphs
                     delegate: Item {
                         required property var modelData
+                        id: letterBox
                         required property int index
                         readonly property real s: canvasView.displayScale
-                        x: modelData.boxX * s
-                        y: modelData.boxY * s
-                        width: Math.max(8, modelData.boxWidth * s)
-                        height: Math.max(8, modelData.boxHeight * s)
+                        x: letterBox.modelData.boxX * s
+                        y: letterBox.modelData.boxY * s
+                        width: Math.max(8, letterBox.modelData.boxWidth * s)
+                        height: Math.max(8, letterBox.modelData.boxHeight * s)
                         Rectangle {
                             anchors.fill: parent
                             color: Qt.rgba(Theme.colorAccent.r, Theme.colorAccent.g, Theme.colorAccent.b,
-                                           modelData.isActive ? 0.28 : 0.15)
+                                           letterBox.modelData.isActive ? 0.28 : 0.15)
                             border.color: Theme.colorAccent
-                            border.width: modelData.isActive ? 2.5 : 1.5
+                            border.width: letterBox.modelData.isActive ? 2.5 : 1.5
                         }
                         // The mask is a canvas of its item's size: one larger
                         // than the canvas view is left out (the box stays).
@@ -332,13 +336,15 @@ FocusScope {
                         // over the letter's box: a canvas item holds a picture
                         // of its own size, and the tint stays on when zoomed in.
                         TintedMask {
-                            width: Math.min(parent.width, canvasView.largestItem)
-                            height: Math.min(parent.height, canvasView.largestItem)
+                            id: letterMask
+                            objectName: "letterMask"
+                            width: Math.min(letterBox.width, canvasView.largestItem)
+                            height: Math.min(letterBox.height, canvasView.largestItem)
                             transform: Scale {
-                                xScale: parent.width / Math.max(1, width)
-                                yScale: parent.height / Math.max(1, height)
+                                xScale: letterBox.width / Math.max(1, letterMask.width)
+                                yScale: letterBox.height / Math.max(1, letterMask.height)
                             }
-                            source: modelData.previewDataUrl
+                            source: letterBox.modelData.previewDataUrl
                             color: step.letterSelectionColor
                             opacity: 0.95
                         }
@@ -348,7 +354,7 @@ FocusScope {
                             width: badgeText.implicitWidth + 8; height: 16; radius: 4
                             color: Theme.colorAccent
                             Text { id: badgeText; anchors.centerIn: parent; font.pixelSize: 10; color: Theme.textOnAccent
-                                   text: modelData.character.length > 0 ? modelData.character : "#" + (index + 1) }
+                                   text: letterBox.modelData.character.length > 0 ? letterBox.modelData.character : "#" + (letterBox.index + 1) }
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -192,8 +193,8 @@ FocusScope {
             Row {
                 anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                 spacing: 8
-                MatcherSmallButton { objectName: "adjustScope"; text: "Adjust Scope"; onClicked: App.matcherCtrl.currentStep = 3 }
-                MatcherSmallButton { objectName: "newImage"; text: "New Image"; onClicked: App.matcherCtrl.resetMatcher() }
+                KernovaSmallButton { objectName: "adjustScope"; text: "Adjust Scope"; onClicked: App.matcherCtrl.currentStep = 3 }
+                KernovaSmallButton { objectName: "newImage"; text: "New Image"; onClicked: App.matcherCtrl.resetMatcher() }
             }
         }
 
@@ -353,10 +354,10 @@ FocusScope {
                 Row {
                     anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
                     spacing: 8
-                    MatcherSmallButton { objectName: "imageLayerButton"; text: "Image"; selected: step.activeLayer === "image"
-                                  onClicked: step.activeLayer = "image" }
-                    MatcherSmallButton { objectName: "fontLayerButton"; text: "Font"; selected: step.activeLayer === "font"
-                                  onClicked: step.activeLayer = "font" }
+                    KernovaSmallButton { objectName: "imageLayerButton"; text: "Image"; highlighted: step.activeLayer === "image"
+                           onClicked: step.activeLayer = "image" }
+                    KernovaSmallButton { objectName: "fontLayerButton"; text: "Font"; highlighted: step.activeLayer === "font"
+                           onClicked: step.activeLayer = "font" }
                     Text { anchors.verticalCenter: parent.verticalCenter; text: "Opacity:"; font.family: Theme.fontUi
                            font.pixelSize: 11; color: Theme.textSecondary }
                     Slider {
@@ -373,7 +374,7 @@ FocusScope {
                     }
                     Text { anchors.verticalCenter: parent.verticalCenter; font.family: Theme.fontUi; font.pixelSize: 11
                            color: Theme.textSecondary; text: Math.round(opacitySlider.value * 100) + "%" }
-                    MatcherSmallButton {
+                    KernovaSmallButton {
                         objectName: "sourceToggle"
                         visible: step.activeLayer === "image"
                         text: step.showFullSourceImage ? "Full Source" : "Cropped"
@@ -381,7 +382,7 @@ FocusScope {
                                                       : "Showing cropped sample. Click to view full source image."
                         onClicked: step.showFullSourceImage = !step.showFullSourceImage
                     }
-                    MatcherSmallButton {
+                    KernovaSmallButton {
                         objectName: "visibilityButton"
                         icon: (step.activeLayer === "font" ? step.fontLayerVisible : step.imgLayerVisible)
                               ? "visibility" : "visibility_off"

@@ -39,8 +39,8 @@ Rectangle {
         onClicked: button.clicked()
     }
     KernovaToolTip {
-        shown: tip.length > 0 && area.containsMouse
-        text: tip
+        shown: button.tip.length > 0 && area.containsMouse
+        text: button.tip
         delay: 200
     }
 }

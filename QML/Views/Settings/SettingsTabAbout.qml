@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import "../.."
@@ -141,12 +142,13 @@ Column {
             Repeater {
                 model: tabAboutRoot.footerLinks
                 delegate: Row {
+                    id: footerItem
                     required property var modelData
                     required property int index
                     spacing: 6
                     Text {
                         textFormat: Text.PlainText
-                        visible: index > 0
+                        visible: footerItem.index > 0
                         text: "·"
                         font.family: Theme.fontUi
                         font.pixelSize: 10
@@ -154,8 +156,8 @@ Column {
                     }
                     Text {
                         textFormat: Text.PlainText
-                        objectName: "footerLink" + index
-                        text: modelData.label
+                        objectName: "footerLink" + footerItem.index
+                        text: footerItem.modelData.label
                         font.family: Theme.fontUi
                         font.pixelSize: 10
                         font.weight: Font.Bold
@@ -165,7 +167,7 @@ Column {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: App.settingsCtrl.openUrl(modelData.url)
+                            onClicked: App.settingsCtrl.openUrl(footerItem.modelData.url)
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import "../.."
@@ -72,9 +73,10 @@ Column {
             Repeater {
                 model: tabGeneralRoot.durations
                 delegate: Rectangle {
+                    id: durationChip
                     required property var modelData
                     required property int index
-                    readonly property bool selected: App.settingsCtrl.defaultDuration === modelData.value
+                    readonly property bool selected: App.settingsCtrl.defaultDuration === durationChip.modelData.value
                     objectName: "durationButton" + index
                     width: 120
                     height: 32
@@ -85,7 +87,7 @@ Column {
                     Text {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        text: modelData.label
+                        text: durationChip.modelData.label
                         font.family: Theme.fontUi
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
@@ -96,7 +98,7 @@ Column {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: App.settingsCtrl.setDefaultDuration(modelData.value)
+                        onClicked: App.settingsCtrl.setDefaultDuration(durationChip.modelData.value)
                     }
                 }
             }
@@ -108,9 +110,10 @@ Column {
         Repeater {
             model: tabGeneralRoot.notificationModes
             delegate: Item {
+                id: modeRow
                 required property var modelData
                 required property int index
-                readonly property bool selected: App.settingsCtrl.missingFontNotificationMode === modelData.value
+                readonly property bool selected: App.settingsCtrl.missingFontNotificationMode === modeRow.modelData.value
                 objectName: "notificationRow" + index
                 width: parent ? parent.width : 400
                 height: 36
@@ -121,14 +124,14 @@ Column {
                     height: 16
                     radius: 8
                     color: "transparent"
-                    border.color: parent.selected ? Theme.colorAccent : Theme.borderColor // qmllint disable
+                    border.color: modeRow.selected ? Theme.colorAccent : Theme.borderColor
                     border.width: 2
                     Rectangle {
                         anchors.centerIn: parent
                         width: 8
                         height: 8
                         radius: 4
-                        visible: parent.parent.selected // qmllint disable
+                        visible: modeRow.selected
                         color: Theme.colorAccent
                     }
                 }
@@ -137,7 +140,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: radio.right
                     anchors.leftMargin: 10
-                    text: modelData.label
+                    text: modeRow.modelData.label
                     font.family: Theme.fontUi
                     font.pixelSize: 12
                     color: Theme.textPrimary
@@ -145,7 +148,7 @@ Column {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: App.settingsCtrl.setMissingFontNotificationMode(modelData.value)
+                    onClicked: App.settingsCtrl.setMissingFontNotificationMode(modeRow.modelData.value)
                 }
             }
         }

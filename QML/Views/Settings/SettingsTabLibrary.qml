@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import "../.."
@@ -10,8 +11,10 @@ Column {
     id: tabLibraryRoot
     property var catalog: App.catalogModel
     property var settings: App.settingsCtrl
+    // The settings window, which sets itself here.
+    property var modalRoot: null
     // Where toasts go: the main window.
-    property var toastSink: rootWindow
+    property var toastSink: modalRoot ? modalRoot.mainWindow : null
     property bool classifyEntireLibrary: false
 
     readonly property var folders: catalog.watchedFolders ? catalog.watchedFolders : []
@@ -72,6 +75,7 @@ Column {
         Repeater {
             model: tabLibraryRoot.rootFolders
             delegate: Rectangle {
+                id: folderRow
                 required property var modelData
                 width: parent.width
                 height: 48
@@ -95,7 +99,7 @@ Column {
                     Text {
                         textFormat: Text.PlainText
                         width: parent.width
-                        text: modelData.name
+                        text: folderRow.modelData.name
                         elide: Text.ElideRight
                         font.family: Theme.fontUi
                         font.pixelSize: 13
@@ -105,7 +109,7 @@ Column {
                     Text {
                         textFormat: Text.PlainText
                         width: parent.width
-                        text: modelData.path
+                        text: folderRow.modelData.path
                         elide: Text.ElideMiddle
                         font.family: Theme.fontUi
                         font.pixelSize: 11
@@ -118,7 +122,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.right: removeText.left
                     anchors.rightMargin: 14
-                    text: Theme.counted(modelData.count || 0, "font")
+                    text: Theme.counted(folderRow.modelData.count || 0, "font")
                     font.family: Theme.fontUi
                     font.pixelSize: 12
                     color: Theme.textSecondary
@@ -138,7 +142,7 @@ Column {
                         anchors.margins: -6
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: tabLibraryRoot.removeFolder(modelData.path)
+                        onClicked: tabLibraryRoot.removeFolder(folderRow.modelData.path)
                     }
                 }
             }
@@ -191,6 +195,7 @@ Column {
         Repeater {
             model: tabLibraryRoot.hiddenFonts
             delegate: Rectangle {
+                id: hiddenRow
                 required property string modelData
                 objectName: "hiddenFontRow"
                 width: parent.width
@@ -213,7 +218,7 @@ Column {
                     anchors.leftMargin: 10
                     anchors.right: showButton.left
                     anchors.rightMargin: 10
-                    text: modelData
+                    text: hiddenRow.modelData
                     elide: Text.ElideMiddle
                     font.family: Theme.fontUi
                     font.pixelSize: 13
@@ -226,7 +231,7 @@ Column {
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     label: "Show"
-                    onClicked: tabLibraryRoot.showHiddenFont(modelData)
+                    onClicked: tabLibraryRoot.showHiddenFont(hiddenRow.modelData)
                 }
             }
         }
@@ -240,26 +245,27 @@ Column {
             Repeater {
                 model: [{ label: "New fonts only (Fast)", entire: false }, { label: "Entire library", entire: true }]
                 delegate: Rectangle {
+                    id: scopeChip
                     required property var modelData
-                    readonly property bool chosen: tabLibraryRoot.classifyEntireLibrary === modelData.entire
+                    readonly property bool chosen: tabLibraryRoot.classifyEntireLibrary === scopeChip.modelData.entire
                     height: 30
                     width: choiceText.implicitWidth + 24
                     radius: 15
-                    color: chosen ? Theme.colorAccentSubtle : Theme.bgSubtle
-                    border.color: chosen ? Theme.colorAccent : Theme.borderColor
+                    color: scopeChip.chosen ? Theme.colorAccentSubtle : Theme.bgSubtle
+                    border.color: scopeChip.chosen ? Theme.colorAccent : Theme.borderColor
                     Text {
                         textFormat: Text.PlainText
                         id: choiceText
                         anchors.centerIn: parent
-                        text: modelData.label
+                        text: scopeChip.modelData.label
                         font.family: Theme.fontUi
                         font.pixelSize: 12
-                        color: chosen ? Theme.colorAccentText : Theme.textSecondary
+                        color: scopeChip.chosen ? Theme.colorAccentText : Theme.textSecondary
                     }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: tabLibraryRoot.classifyEntireLibrary = modelData.entire
+                        onClicked: tabLibraryRoot.classifyEntireLibrary = scopeChip.modelData.entire
                     }
                 }
             }
@@ -284,13 +290,14 @@ Column {
     }
 
     component Section: Column {
+        id: section
         property string title: ""
         default property alias body: sectionBody.data
         width: tabLibraryRoot.width
         spacing: 10
         Text {
             textFormat: Text.PlainText
-            text: parent.title // qmllint disable
+            text: section.title
             font.family: Theme.fontUi
             font.pixelSize: 14
             font.weight: Font.Bold

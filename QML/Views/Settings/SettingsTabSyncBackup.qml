@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import "../.."
@@ -61,18 +62,20 @@ Column {
             spacing: 12
         }
     }
-    component SmallButton: Rectangle {
-        id: sb
+    // The tab's buttons: filled with the accent while primary, dimmed and
+    // deaf while busy.
+    component BackupButton: KernovaSmallButton {
         property string label
         property bool busy: false
         property bool primary: false
-        signal clicked()
+        text: label
         width: 110; height: 30; radius: 6
+        fontSize: 11; fontWeight: Font.Bold
+        hoverable: false
+        cursorShape: Qt.ArrowCursor
+        highlighted: primary && !busy
         opacity: busy ? 0.6 : 1
-        color: busy ? Theme.bgSubtle : (primary ? Theme.colorAccent : Theme.bgSubtle)
-        border.color: primary && !busy ? Theme.colorAccent : Theme.borderColor
-        Text { anchors.centerIn: parent; text: sb.label; font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: sb.primary && !sb.busy ? Theme.textOnAccent : Theme.textPrimary }
-        MouseArea { anchors.fill: parent; enabled: !sb.busy; onClicked: sb.clicked() }
+        enabled: !busy
     }
 
     Text { text: "Sync & Backup"; font.family: Theme.fontUi; font.pixelSize: 16; font.bold: true; color: Theme.textPrimary }
@@ -135,7 +138,7 @@ Column {
                 color: refreshArea.containsMouse ? Theme.colorAccent : Theme.textSecondary
                 MouseArea { id: refreshArea; anchors.fill: parent; hoverEnabled: true; onClicked: tabSyncRoot.controller.refreshCloudSnapshots() }
             }
-            SmallButton {
+            BackupButton {
                 id: pushButton
                 objectName: "pushButton"
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
@@ -153,28 +156,31 @@ Column {
         Repeater {
             model: tabSyncRoot.live ? tabSyncRoot.snapshots : []
             delegate: Rectangle {
+                id: snapshotRow
+                required property int index
+                required property var modelData
                 objectName: "snapshotRow" + index
                 width: parent.width; height: 38; radius: 5
                 color: Theme.bgSubtle
-                readonly property string badge: modelData.badgeText ? modelData.badgeText : (modelData.isLatest ? "LATEST" : "PREVIOUS")
+                readonly property string badge: snapshotRow.modelData.badgeText ? snapshotRow.modelData.badgeText : (snapshotRow.modelData.isLatest ? "LATEST" : "PREVIOUS")
                 Rectangle {
                     id: rowBadge
                     x: 10; anchors.verticalCenter: parent.verticalCenter
                     width: rowBadgeText.implicitWidth + 10; height: 16; radius: 3
-                    color: modelData.isLatest ? Theme.colorAccentSubtle : Theme.bgActive
-                    Text { id: rowBadgeText; anchors.centerIn: parent; text: badge; font.pixelSize: 8; font.bold: true; color: modelData.isLatest ? Theme.colorAccentText : Theme.textMuted }
+                    color: snapshotRow.modelData.isLatest ? Theme.colorAccentSubtle : Theme.bgActive
+                    Text { id: rowBadgeText; anchors.centerIn: parent; text: snapshotRow.badge; font.pixelSize: 8; font.bold: true; color: snapshotRow.modelData.isLatest ? Theme.colorAccentText : Theme.textMuted }
                 }
                 Text {
                     id: deviceText
                     anchors.left: rowBadge.right; anchors.leftMargin: 8; anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, parent.width / 3)
                     elide: Text.ElideRight
-                    text: modelData.deviceName ? modelData.deviceName : "Cloud Workstation"
+                    text: snapshotRow.modelData.deviceName ? snapshotRow.modelData.deviceName : "Cloud Workstation"
                     font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: Theme.textPrimary
                 }
                 Text {
                     anchors.left: deviceText.right; anchors.leftMargin: 6; anchors.verticalCenter: parent.verticalCenter
-                    text: "\u2022 " + (modelData.timestampFormatted || "")
+                    text: "\u2022 " + (snapshotRow.modelData.timestampFormatted || "")
                     font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted
                 }
                 Rectangle {
@@ -182,7 +188,7 @@ Column {
                     width: 110; height: 24; radius: 5
                     color: Theme.bgSurface; border.color: Theme.borderColor
                     Text { anchors.centerIn: parent; text: "Inspect & Restore"; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textPrimary }
-                    MouseArea { anchors.fill: parent; onClicked: tabSyncRoot.controller.inspectSnapshotDiff(modelData.id) }
+                    MouseArea { anchors.fill: parent; onClicked: tabSyncRoot.controller.inspectSnapshotDiff(snapshotRow.modelData.id) }
                 }
             }
         }
@@ -196,8 +202,8 @@ Column {
             Row {
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                SmallButton { width: 85; label: "Export"; onClicked: tabSyncRoot.controller.exportPortableBackup() }
-                SmallButton {
+                BackupButton { width: 85; label: "Export"; onClicked: tabSyncRoot.controller.exportPortableBackup() }
+                BackupButton {
                     objectName: "restoreButton"
                     width: 85
                     label: tabSyncRoot.controller.isRestoring ? "Restoring..." : "Restore"
@@ -219,8 +225,8 @@ Column {
             Row {
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                SmallButton { width: 140; height: 28; primary: true; label: "Locate Folder..."; onClicked: tabSyncRoot.controller.locateAndRegisterMissingFolder() }
-                SmallButton { objectName: "dismissButton"; width: 70; height: 28; label: "Dismiss"; onClicked: tabSyncRoot.controller.relinkReminderDismissed = true }
+                BackupButton { width: 140; height: 28; primary: true; label: "Locate Folder..."; onClicked: tabSyncRoot.controller.locateAndRegisterMissingFolder() }
+                BackupButton { objectName: "dismissButton"; width: 70; height: 28; label: "Dismiss"; onClicked: tabSyncRoot.controller.relinkReminderDismissed = true }
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import "../.."
@@ -72,15 +73,15 @@ Rectangle {
             delegate: Rectangle {
                 id: swatch
                 required property var modelData
-                readonly property string value: row.modelData[modelData.key] ? row.modelData[modelData.key] : ""
+                readonly property string value: row.modelData[swatch.modelData.key] ? row.modelData[swatch.modelData.key] : ""
                 width: 22; height: 22; radius: 4
-                color: row.tab.isColorText(value) ? value : Theme.swatchPlaceholder
+                color: row.tab.isColorText(swatch.value) ? value : Theme.swatchPlaceholder
                 border.color: Theme.borderColor
                 MouseArea { id: swatchHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
                 KernovaToolTip {
                     shown: swatchHover.containsMouse
                     delay: 200
-                    text: modelData.label + ": " + (swatch.value || Theme.toHex(Theme.swatchPlaceholder).toLowerCase())
+                    text: swatch.modelData.label + ": " + (swatch.value || Theme.toHex(Theme.swatchPlaceholder).toLowerCase())
                 }
             }
         }
