@@ -28,6 +28,7 @@
 #include "app/ThemeChoice.h"
 #include "app/UiFonts.h"
 #include "activation/FontActivator.h"
+#include "app/ActivationLink.h"
 #include "library/organisation/CollectionStore.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
@@ -368,6 +369,9 @@ void makeControllers(Program& p)
     // 11. Catalogue model. The settings store is screened first: the model
     // opens it, and a pipe or a huge file there would hold the start for ever.
     Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
+    // The activation engine is joined to the program before the catalogue,
+    // its first user, is made.
+    FontActivator& activation = Kernova::linkActivationEngine();
     logInfo("Main: Initializing FontCatalogModel...");
     p.connectorServer = std::make_unique<IPCServer>();
     p.model = std::make_unique<FontCatalogModel>();
@@ -384,7 +388,7 @@ void makeControllers(Program& p)
 
     // 15. Controllers.
     logInfo("Main: Initializing FontActivatorController...");
-    p.activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
+    p.activator = std::make_unique<FontActivatorController>(activation);
     logInfo("Main: FontActivatorController initialized.");
     logInfo("Main: Initializing FontMatcherController...");
     p.matcher = std::make_unique<FontMatcherController>();

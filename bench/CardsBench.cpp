@@ -25,6 +25,7 @@
 // Needs a display (run it under xvfb-run).
 #include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
+#include "app/ActivationLink.h"
 #include "app/MainEngine.h"
 #include "app/Theme.h"
 #include "app/UiFonts.h"
@@ -320,8 +321,9 @@ int cardCount(const QQuickItem* item)
 // The program's process-wide objects for one run, made as the program makes
 // them, and the engine set up over them.
 struct ProgramObjects {
+    FontActivator& activation = Kernova::linkActivationEngine();
     std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>();
-    std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
+    std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(activation);
     std::unique_ptr<FontMatcherController> matcher = std::make_unique<FontMatcherController>();
     std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>();
     std::unique_ptr<FontCompareController> compare = std::make_unique<FontCompareController>();

@@ -16,6 +16,7 @@
 //   errors thrown inside signal handlers, which the engine only reports.
 #include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
+#include "app/ActivationLink.h"
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/SpecimenRulesForViews.h"
@@ -254,6 +255,9 @@ public slots:
 private:
     // Made once the application object exists.
     struct Defaults {
+        // The activation engine linked as the program links it, before the
+        // catalogue, its first user.
+        FontActivator& engine = Kernova::linkActivationEngine();
         FontCatalogModel catalog;
         FontSettingsController settings;
         HostConnectorController connector;
@@ -261,7 +265,7 @@ private:
         FontCompareController compare;
         FontDoctorController doctor;
         Kernova::SpecimenPrintController print;
-        FontActivatorController activator{FontActivator::getInstance()};
+        FontActivatorController activator{engine};
     };
     std::unique_ptr<Defaults> m_defaults;
     TestFiles m_files;
