@@ -321,9 +321,10 @@ int cardCount(const QQuickItem* item)
 // The program's process-wide objects for one run, made as the program makes
 // them, and the engine set up over them.
 struct ProgramObjects {
+    // Linked as the program links it, before the catalogue, its first user.
     FontActivator& activation = Kernova::linkActivationEngine();
     std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>();
-    std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(activation);
+    std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
     std::unique_ptr<FontMatcherController> matcher = std::make_unique<FontMatcherController>();
     std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>();
     std::unique_ptr<FontCompareController> compare = std::make_unique<FontCompareController>();

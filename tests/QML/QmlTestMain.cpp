@@ -265,7 +265,7 @@ private:
         FontCompareController compare;
         FontDoctorController doctor;
         Kernova::SpecimenPrintController print;
-        FontActivatorController activator{engine};
+        FontActivatorController activator{FontActivator::getInstance()};
     };
     std::unique_ptr<Defaults> m_defaults;
     TestFiles m_files;
