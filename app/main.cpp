@@ -39,6 +39,7 @@
 #include "app/DoctorCatalogLink.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
+#include "library/WindowsFontProtection.h"
 #include "app/MatcherCatalogLink.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
@@ -458,6 +459,11 @@ void connectDiscovery(Program& p)
     discovery.isInternalStoragePath = [](const std::string& path) {
         return CollectionStore::instance().isInternalStoragePath(path);
     };
+    discovery.isProtected = [](const std::string& family, const std::string& path) {
+        return WindowsFontProtection::instance().isProtected(family, path);
+    };
+    // The catalogue's cache joins once the start-up has opened the catalogue
+    // (StagedStartup).
     if (const std::string adobeFonts = FontActivator::getInstance().getAdobeFontsDir(); !adobeFonts.empty())
         discovery.adobeRoot = std::filesystem::path(adobeFonts).parent_path();
     // The system discovery stores part by part: a first start's workspace
