@@ -21,10 +21,10 @@ FontActivator& linkActivationEngine()
     links.isProtectedFile = [](const std::string& path) {
         return WindowsFontProtection::instance().isProtectedFile(path);
     };
-    // The catalogue is reached when the hook runs, not now: the engine is
-    // linked before the start-up opens the catalogue.
-    // It follows an Adobe font that moved between the Adobe folders, and
-    // forgets a deleted temporary copy.
+    // The catalogue is reached when a hook runs, not now: the engine is
+    // linked before the start-up opens the catalogue. It follows an Adobe
+    // font that moved between the Adobe folders, and forgets a deleted
+    // temporary copy.
     links.catalogFileMoved = [](const std::string& from, const std::string& to, bool enabled) {
         FontCache& cache = FontCache::getInstance();
         cache.remove(from);
