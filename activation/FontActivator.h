@@ -27,7 +27,9 @@ public:
     using DeactivationCallback = std::function<void(const std::string&)>;
     using ProgressCallback = std::function<void(int, int)>;
 
-    // The one engine of the program, on the platform's services.
+    // The one engine of the program, on the platform's services; the
+    // composition root links it to the rest of the program (link) before
+    // anything uses it.
     static FontActivator& getInstance();
 
     // An engine on the given services (tests build their own).
@@ -35,6 +37,12 @@ public:
     ~FontActivator();
     FontActivator(const FontActivator&) = delete;
     FontActivator& operator=(const FontActivator&) = delete;
+
+    // Replaces the engine's links (broadcaster, protected-font test,
+    // catalogue hooks). Called before the engine is first used: the links
+    // are read without a lock from every thread the engine works on. A
+    // broadcaster must outlive the engine, whose teardown flushes through it.
+    void link(Kernova::ActivationLinks links);
 
     static std::string normalizePathKey(const std::string& path);
 

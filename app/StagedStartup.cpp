@@ -11,8 +11,10 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/OrganisationBackup.h"
 #include "connectors/HostConnectorController.h"
+#include "db/FontCache.h"
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
+#include "library/FontDiscovery.h"
 #include "matcher/FontMatcherController.h"
 #include "platform/CrashReporter.h"
 #include "platform/Logger.h"
@@ -96,6 +98,11 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
     // kept aside and logged by load() itself, and the defaults are used.
     (void)CollectionStore::instance().load();
     installOrganisationBackupHooks(Kernova::FontDatabase::getInstance(), CollectionStore::instance());
+    // Discovery reads and stores through the catalogue's cache from now on,
+    // before the first scan and the watched folders' look below.
+    Kernova::DiscoveryServices discovery = Kernova::discoveryServices();
+    discovery.cache = &Kernova::FontCache::getInstance();
+    Kernova::setDiscoveryServices(std::move(discovery));
     // On a first start the installed fonts are discovered while the rest of
     // start-up runs, so that the workspace opens on a full catalogue. The
     // scan starts from here, not from the GUI thread, which may be busy with

@@ -29,6 +29,7 @@
 #include "app/ThemeChoice.h"
 #include "app/UiFonts.h"
 #include "activation/FontActivator.h"
+#include "app/ActivationLink.h"
 #include "library/organisation/CollectionStore.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
@@ -39,6 +40,7 @@
 #include "app/DoctorCatalogLink.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
+#include "library/WindowsFontProtection.h"
 #include "app/MatcherCatalogLink.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
@@ -362,6 +364,9 @@ void makeControllers(Program& p)
     // 11. Catalogue model. The settings store is screened first: the model
     // opens it, and a pipe or a huge file there would hold the start for ever.
     Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
+    // The activation engine is joined to the program before the catalogue,
+    // its first user, is made.
+    FontActivator& activation = Kernova::linkActivationEngine();
     logInfo("Main: Initializing FontCatalogModel...");
     p.connectorServer = std::make_unique<IPCServer>();
     p.model = std::make_unique<FontCatalogModel>();
@@ -378,7 +383,7 @@ void makeControllers(Program& p)
 
     // 15. Controllers.
     logInfo("Main: Initializing FontActivatorController...");
-    p.activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
+    p.activator = std::make_unique<FontActivatorController>(activation);
     logInfo("Main: FontActivatorController initialized.");
     logInfo("Main: Initializing FontMatcherController...");
     p.matcherEngine = std::make_unique<Kernova::FontMatcherEngine>(Kernova::FontDatabase::getInstance());
@@ -450,6 +455,11 @@ void connectDiscovery(Program& p)
     discovery.isInternalStoragePath = [](const std::string& path) {
         return CollectionStore::instance().isInternalStoragePath(path);
     };
+    discovery.isProtected = [](const std::string& family, const std::string& path) {
+        return WindowsFontProtection::instance().isProtected(family, path);
+    };
+    // The catalogue's cache joins once the start-up has opened the catalogue
+    // (StagedStartup).
     if (const std::string adobeFonts = FontActivator::getInstance().getAdobeFontsDir(); !adobeFonts.empty())
         discovery.adobeRoot = std::filesystem::path(adobeFonts).parent_path();
     // The system discovery stores part by part: a first start's workspace

@@ -25,6 +25,7 @@
 // Needs a display (run it under xvfb-run).
 #include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
+#include "app/ActivationLink.h"
 #include "app/ControllerServices.h"
 #include "app/MainEngine.h"
 #include "app/Theme.h"
@@ -326,6 +327,8 @@ int cardCount(const QQuickItem* item)
 // The program's process-wide objects for one run, made as the program makes
 // them, and the engine set up over them.
 struct ProgramObjects {
+    // Linked as the program links it, before the catalogue, its first user.
+    FontActivator& activation = Kernova::linkActivationEngine();
     Kernova::LayoutRasterizer layoutRasterizer;
     Kernova::SkiaEngine skia;
     Kernova::SpecimenEngines specimenEngines{layoutRasterizer, skia};

@@ -176,7 +176,7 @@ int main(int argc, char** argv)
                     if (copied == 0)
                         first = last;
                 };
-                const double ms = timeMs([&] { moved = Kernova::moveStorageLocation(to.string(), error, progress); });
+                const double ms = timeMs([&] { moved = Kernova::moveStorageLocation(db, to.string(), error, progress); });
                 if (replacing) {
                     bestReplacing = std::min(bestReplacing, ms);
                 } else {

@@ -77,10 +77,10 @@ public:
     static std::string getFingerprintDatabasePath();
     [[nodiscard]] static bool isCustomDataDirectory();
     static void writeStorageLocation(const std::string& folder);
-    // Copies the database files to `targetFolder`, records it and reopens the
-    // process-wide instance there. Nothing switches over unless every copy
+    // Copies the database files to `targetFolder`, records it and reopens
+    // this catalogue there. Nothing switches over unless every copy
     // succeeded and the databases open at the new place.
-    [[nodiscard]] static bool migrateStorageLocation(const std::string& targetFolder, std::string& error);
+    [[nodiscard]] bool migrateStorageLocation(const std::string& targetFolder, std::string& error);
 
     // This instance's folder and files.
     std::string dataDirectory() const;

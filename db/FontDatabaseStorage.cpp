@@ -202,10 +202,11 @@ int removeInterruptedMoveCopies()
 
 bool FontDatabase::migrateStorageLocation(const std::string& targetFolder, std::string& error)
 {
-    return moveStorageLocation(targetFolder, error);
+    return moveStorageLocation(*this, targetFolder, error);
 }
 
-bool moveStorageLocation(const std::string& targetFolder, std::string& error, const StorageMoveProgress& progress)
+bool moveStorageLocation(FontDatabase& db, const std::string& targetFolder, std::string& error,
+                         const StorageMoveProgress& progress)
 {
     if (targetFolder.empty()) {
         error = "Target directory path is empty.";
@@ -230,7 +231,6 @@ bool moveStorageLocation(const std::string& targetFolder, std::string& error, co
     removeInterruptedMoveCopies();
     removeTemporaryCopies(target);
 
-    FontDatabase& db = FontDatabase::getInstance();
     db.checkpointWal(true);
     db.close();
 

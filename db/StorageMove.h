@@ -13,12 +13,14 @@ namespace Kernova {
 // and bytes to copy in all.
 using StorageMoveProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 
+class FontDatabase;
+
 // Copies the database files of the current data folder to `targetFolder`
 // under temporary names, gives them their names only when every copy
-// succeeded, records the folder (last, atomically) and reopens the
-// process-wide catalogue there. On any failure the copies are removed and
-// the program stays on the old folder; `error` says why.
-bool moveStorageLocation(const std::string& targetFolder, std::string& error,
+// succeeded, records the folder (last, atomically) and reopens `db`, the
+// program's catalogue, there. On any failure the copies are removed and the
+// program stays on the old folder; `error` says why.
+bool moveStorageLocation(FontDatabase& db, const std::string& targetFolder, std::string& error,
                          const StorageMoveProgress& progress = {});
 
 // The temporary name of a database file while a move copies it.

@@ -9,7 +9,6 @@
 #include "fontfile/PathEncoding.h"
 #include "library/FileStamp.h"
 #include "library/SkippedFiles.h"
-#include "library/WindowsFontProtection.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"
 #include "platform/AsciiText.h"
@@ -90,9 +89,12 @@ bool isExcludedFolder(const DiscoveryServices& services, const std::string& fold
     return services.isInternalStoragePath && services.isInternalStoragePath(folder);
 }
 
-FontCache& cacheOf(const DiscoveryServices& services)
+// Stores the freshly read records and writes them through; without a
+// cache nothing is kept.
+void store(FontCache* cache, const std::vector<CachedFontEntry>& fresh)
 {
-    return services.cache ? *services.cache : FontCache::getInstance();
+    if (cache && !fresh.empty())
+        cache->putBatch(fresh);
 }
 
 // fontconfig's own list of the font files in `folders` and their subfolders,
@@ -170,7 +172,7 @@ ParseResult parseCandidates(const std::vector<DiscoveredFontFile>& candidates, P
                             std::atomic<bool>* cancel, const DiscoveryProgressCallback& progress, bool forceReparse,
                             const DiscoveryServices& services, SkippedFiles* skipped = nullptr)
 {
-    FontCache& cache = cacheOf(services);
+    FontCache* cache = services.cache;
     const unsigned hardware = services.hardwareThreads ? services.hardwareThreads : std::thread::hardware_concurrency();
     const unsigned workers = detail::parseWorkerCount(candidates.size(), hardware);
     std::vector<ParseResult> perWorker(workers);
@@ -181,9 +183,7 @@ ParseResult parseCandidates(const std::vector<DiscoveredFontFile>& candidates, P
         if (kind == ParseKind::System) {
             info.isSystem = true;
             info.isActive = true;
-            info.isProtected = services.isProtected
-                                   ? services.isProtected(info.familyName, info.filePath)
-                                   : WindowsFontProtection::instance().isProtected(info.familyName, info.filePath);
+            info.isProtected = services.isProtected && services.isProtected(info.familyName, info.filePath);
         } else {
             info.isActive = services.isFontActive && services.isFontActive(path);
         }
@@ -197,10 +197,10 @@ ParseResult parseCandidates(const std::vector<DiscoveredFontFile>& candidates, P
             // that held only the first face gains the others here.
             const uint32_t faceCount = collectionFaceCount(candidate.path);
             std::vector<FontInfo> cached;
-            bool hit = !forceReparse;
+            bool hit = !forceReparse && cache;
             for (uint32_t face = 0; hit && face < faceCount; ++face) {
                 FontInfo info;
-                hit = cache.get(makeFaceKey(candidate.path, face), candidate.lastWriteTime,
+                hit = cache->get(makeFaceKey(candidate.path, face), candidate.lastWriteTime,
                                 int64_t(candidate.fileSize), info)
                       && info.familyName.find(kGarbledNameMarker) == std::string::npos;
                 if (hit && info.casing.empty())
@@ -300,7 +300,7 @@ namespace {
 // stored so far, as far as a cancel let it go.
 std::vector<FontInfo> parseAndStoreInParts(std::vector<DiscoveredFontFile>& files, std::atomic<bool>* cancel,
                                            const DiscoveryProgressCallback& progress, bool forceReparse,
-                                           const DiscoveryServices& services, FontCache& cache)
+                                           const DiscoveryServices& services, FontCache* cache)
 {
     std::vector<std::pair<std::string, std::size_t>> order;
     order.reserve(files.size());
@@ -330,8 +330,7 @@ std::vector<FontInfo> parseAndStoreInParts(std::vector<DiscoveredFontFile>& file
         ParseResult result = parseCandidates(part, ParseKind::System, cancel, partProgress, forceReparse, services);
         if (cancelled(cancel))
             break;
-        if (!result.fresh.empty())
-            cache.putBatch(result.fresh);
+        store(cache, result.fresh);
         stored += result.records.size();
         records.insert(records.end(), std::make_move_iterator(result.records.begin()),
                        std::make_move_iterator(result.records.end()));
@@ -413,24 +412,24 @@ std::vector<FontInfo> discoverSystemFonts(std::atomic<bool>* cancel, DiscoveryPr
     if (files.empty() || cancelled(cancel))
         return {};
 
-    FontCache& cache = cacheOf(services);
+    FontCache* cache = services.cache;
     std::vector<FontInfo> records;
     if (services.onPartStored) {
         // Into an empty catalogue (a first start) every file is read: asking
         // the catalogue for each one first would only find nothing.
-        const bool readEveryFile = forceReparse || cache.storesNothing();
+        const bool readEveryFile = forceReparse || !cache || cache->storesNothing();
         records = parseAndStoreInParts(files, cancel, progress, readEveryFile, services, cache);
     } else {
         ParseResult result = parseCandidates(files, ParseKind::System, cancel, progress, forceReparse, services);
         if (cancelled(cancel))
             return std::move(result.records);
-        if (!result.fresh.empty())
-            cache.putBatch(result.fresh);
+        store(cache, result.fresh);
         records = std::move(result.records);
     }
     if (cancelled(cancel))
         return records;
-    cache.save();
+    if (cache)
+        cache->save();
     logInfo("System fonts scan completed. Valid fonts: " + std::to_string(records.size()));
     return records;
 }
@@ -491,10 +490,9 @@ std::vector<FontInfo> scanDirectoryForFonts(std::atomic<bool>* cancel, const std
     ParseResult result = parseCandidates(files, ParseKind::Folder, cancel, progress, forceReparse, services, skipped);
     if (cancelled(cancel))
         return std::move(result.records);
-    FontCache& cache = cacheOf(services);
-    if (!result.fresh.empty())
-        cache.putBatch(result.fresh);
-    cache.save();
+    store(services.cache, result.fresh);
+    if (services.cache)
+        services.cache->save();
     logInfo("Parse completed. Total valid fonts: " + std::to_string(result.records.size()) + " from: " + folder);
     return std::move(result.records);
 }
@@ -545,7 +543,8 @@ std::vector<FontInfo> scanAdobeFonts(std::atomic<bool>* cancel, DiscoveryProgres
     }
     if (cancelled(cancel))
         return all;
-    cacheOf(services).save();
+    if (services.cache)
+        services.cache->save();
     logInfo("Adobe fonts scan completed. Valid fonts: " + std::to_string(all.size()));
     return all;
 }

@@ -36,7 +36,10 @@ using DiscoveryProgressCallback = std::function<void(uint64_t done, uint64_t tot
 // What discovery reaches outside itself. The program installs its own with
 // setDiscoveryServices at start-up; until then platformDefaults() is used.
 struct DiscoveryServices {
-    FontCache* cache = nullptr;  // null: FontCache::getInstance()
+    // The catalogue's cache: files it holds unchanged are not read again,
+    // and what is read is stored through it. Null (before the catalogue is
+    // open): every file is read and nothing is stored.
+    FontCache* cache = nullptr;
 
     // The folders the operating system installs fonts into, walked
     // recursively; their fonts are system fonts that may be protected.
@@ -56,7 +59,7 @@ struct DiscoveryServices {
     std::function<bool(const std::string& path)> isFontActive;
     // The program's own storage folders (vaults, quarantine); empty: none.
     std::function<bool(const std::string& path)> isInternalStoragePath;
-    // The protected-system-font test; empty: WindowsFontProtection.
+    // The protected-system-font test; empty: nothing is protected.
     std::function<bool(const std::string& family, const std::string& path)> isProtected;
 
     // Threads the machine reports; 0 asks std::thread.

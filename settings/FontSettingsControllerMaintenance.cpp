@@ -477,7 +477,7 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
                 },
                 Qt::QueuedConnection);
         };
-        bool ok = Kernova::moveStorageLocation(folder, error, progress);
+        bool ok = Kernova::moveStorageLocation(m.database(), folder, error, progress);
         // The move only counts when the program now reads the new folder:
         // a location file that could not be written leaves it on the old one.
         std::error_code ec;

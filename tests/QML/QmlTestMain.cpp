@@ -16,6 +16,7 @@
 //   errors thrown inside signal handlers, which the engine only reports.
 #include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
+#include "app/ActivationLink.h"
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/SpecimenRulesForViews.h"
@@ -288,6 +289,9 @@ public slots:
 private:
     // Made once the application object exists.
     struct Defaults {
+        // The activation engine linked as the program links it, before the
+        // catalogue, its first user.
+        FontActivator& engine = Kernova::linkActivationEngine();
         FontCatalogModel catalog;
         FontSettingsController settings{TestServices::settings()};
         HostConnectorController connector{TestServices::host()};

@@ -36,6 +36,9 @@ struct RealEngine {
         services.registry = registry;
         services.sessionTable = table;
         services.broadcaster = broadcaster.get();
+        services.isProtectedFile = [](const std::string& path) {
+            return WindowsFontProtection::instance().isProtectedFile(path);
+        };
         engine = std::make_unique<FontActivator>(std::move(services));
     }
     ~RealEngine()

@@ -286,3 +286,46 @@ TEST(FontActivatorRegistrySync, AdoptsExistingFilesWithFamilyAndStem)
     EXPECT_EQ(f.engine->getActiveFamilyNames(), std::unordered_set<std::string>{"b bold"});
     EXPECT_EQ(f.engine->getActiveFileStems(), std::unordered_set<std::string>{"b"});
 }
+
+// The program's engine is made on the platform's services alone and joined
+// to the program afterwards: what it was linked to is what it uses.
+TEST(FontActivatorLinks, AnEngineLinkedAfterItWasMadeAnnouncesAndProtectsThroughItsLinks)
+{
+    FakeEngine f;
+    Kernova::ActivationServices platform;
+    platform.sessionTable = f.table;
+    platform.registry = f.registry;
+    platform.faces = f.faces;
+    FontActivator engine(platform);
+    const std::string kept = f.font("Kept.ttf");
+    const std::string other = f.font("Other.ttf");
+    std::string error;
+    ASSERT_TRUE(engine.activateFont(kept, error)) << error;
+    ASSERT_TRUE(engine.deactivateFont(kept, error)) << "unlinked, nothing is protected: " << error;
+
+    std::vector<std::string> cleared;
+    Kernova::ActivationLinks links;
+    links.broadcaster = f.broadcaster.get();
+    links.isProtectedFile = [&kept](const std::string& path) { return path == kept; };
+    links.clearSystemFlags = [&cleared](const std::string& path) { cleared.push_back(path); };
+    engine.link(links);
+
+    EXPECT_FALSE(engine.activateFont(kept, error));
+    EXPECT_EQ(error, kSystemRefusal);
+    error.clear();
+    ASSERT_TRUE(engine.activateFont(other, error)) << error;
+    ASSERT_TRUE(engine.deactivateFont(other, error)) << error;
+    EXPECT_EQ(cleared, std::vector<std::string>({other}));
+    EXPECT_TRUE(waitUntil([&] { return f.notifier->count() > 0; }))
+        << "the linked broadcaster announces the changes";
+
+    // Linked to nothing again, the engine tells nobody.
+    engine.link({});
+    f.broadcaster->forceFlush();
+    const int announced = f.notifier->count();
+    ASSERT_TRUE(engine.activateFont(kept, error)) << error;
+    ASSERT_TRUE(engine.deactivateFont(kept, error)) << error;
+    f.broadcaster->forceFlush();
+    EXPECT_EQ(f.notifier->count(), announced);
+    EXPECT_EQ(cleared.size(), 1u);
+}

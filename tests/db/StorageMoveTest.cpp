@@ -63,7 +63,7 @@ TEST_F(StorageMoveTest, FailedMovesSwitchNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(FontDatabase::migrateStorageLocation(c.target, error));
+        EXPECT_FALSE(live().migrateStorageLocation(c.target, error));
         EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << error;
         expectStillOnTheDefaultFolder();
     }
@@ -79,7 +79,7 @@ TEST_F(StorageMoveTest, FailedMovesSwitchNothing)
     fs::create_directories(blocked);
     const fs::path unrecorded = root / "unrecorded";
     std::string error;
-    EXPECT_FALSE(FontDatabase::migrateStorageLocation(unrecorded.string(), error));
+    EXPECT_FALSE(live().migrateStorageLocation(unrecorded.string(), error));
     EXPECT_EQ(error, "Could not record the new storage location.");
     fs::remove(blocked);
     expectStillOnTheDefaultFolder();
@@ -104,7 +104,7 @@ TEST_F(StorageMoveTest, MovesThereAndBack)
     ASSERT_GT(fs::file_size(target / "font_cache.db-wal"), 0u);
 
     std::string error;
-    ASSERT_TRUE(FontDatabase::migrateStorageLocation(target.string(), error)) << error;
+    ASSERT_TRUE(live().migrateStorageLocation(target.string(), error)) << error;
     EXPECT_EQ(FontDatabase::getDataDirectory(), target.string());
     EXPECT_EQ(live().catalogPath(), (target / "font_cache.db").string());
     EXPECT_EQ(live().getCatalogFontCount(), 1);
@@ -115,7 +115,7 @@ TEST_F(StorageMoveTest, MovesThereAndBack)
     ASSERT_TRUE(live().putBatch({makeEntry("/lib/New.ttf", "New")}));
     EXPECT_TRUE(fs::exists(fs::path(defaultFolder) / "font_cache.db"));  // copied, not moved
 
-    ASSERT_TRUE(FontDatabase::migrateStorageLocation(defaultFolder, error)) << error;
+    ASSERT_TRUE(live().migrateStorageLocation(defaultFolder, error)) << error;
     EXPECT_FALSE(fs::exists(fs::path(defaultFolder) / "storage_location.cfg"));
     EXPECT_EQ(live().catalogPath(), (fs::path(defaultFolder) / "font_cache.db").string());
     EXPECT_EQ(live().getCatalogFontCount(), 2);

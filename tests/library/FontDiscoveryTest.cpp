@@ -3,6 +3,7 @@
 #include "library/FileStamp.h"
 #include "library/FontDiscovery.h"
 #include "library/SkippedFiles.h"
+#include "library/WindowsFontProtection.h"
 #include "library/detail/ParallelParse.h"
 #include "tests/library/LibraryTestSupport.h"
 
@@ -134,6 +135,18 @@ TEST_F(FolderScanTest, DejaVuFolderThenRescanFromCache)
     const auto forced = scanDirectoryForFonts(nullptr, kDejaVuFolder.string(), true, {}, true, services);
     for (const auto& info : forced)
         EXPECT_EQ(info.familyName.find("Cached "), std::string::npos) << info.filePath;
+
+    // Without the catalogue's cache every file is read and nothing is stored:
+    // the marks put back are still there for the next cached scan.
+    cache->putBatch(marked);
+    DiscoveryServices uncached = services;
+    uncached.cache = nullptr;
+    const auto bare = scanDirectoryForFonts(nullptr, kDejaVuFolder.string(), true, {}, false, uncached);
+    EXPECT_EQ(pathsOf(bare), onDisk);
+    for (const auto& info : bare)
+        EXPECT_EQ(info.familyName.find("Cached "), std::string::npos) << info.filePath << " came from the cache";
+    for (const auto& info : scanDirectoryForFonts(nullptr, kDejaVuFolder.string(), true, {}, false, services))
+        EXPECT_EQ(info.familyName.rfind("Cached ", 0), 0u) << info.filePath << " was stored over";
 }
 
 // Which stored records a rescan trusts.
@@ -268,6 +281,9 @@ TEST_F(FolderScanTest, SystemDiscoveryMarksSystemAndUserFonts)
 {
     DiscoveryServices system = DiscoveryServices::platformDefaults();
     system.cache = cache.get();
+    system.isProtected = [](const std::string& family, const std::string& path) {
+        return WindowsFontProtection::instance().isProtected(family, path);
+    };
     ASSERT_FALSE(system.userFontFolders.empty());
     const fs::path userFolder = system.userFontFolders.front();
     copyFont(cantarell(), userFolder / "Mine.otf");

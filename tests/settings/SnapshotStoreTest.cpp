@@ -269,7 +269,7 @@ int moveUnderAFileSizeLimit(const fs::path& target)
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return 13;
     std::string error;
-    if (FontDatabase::migrateStorageLocation(target.string(), error))
+    if (db.migrateStorageLocation(target.string(), error))
         return 14;
     if (error.find("Could not copy font_cache.db") != 0)
         return 15;
@@ -319,7 +319,7 @@ TEST(StorageMove, AMoveThatRunsOutOfSpaceKeepsTheLibraryWhereItWas)
     if (!db.putBatch(rows))
         ::_exit(11);
     std::string error;
-    moveStorageLocation(target.string(), error, [killAt](std::uint64_t copied, std::uint64_t total) {
+    moveStorageLocation(db, target.string(), error, [killAt](std::uint64_t copied, std::uint64_t total) {
         if (killAt(copied, total))
             ::raise(SIGKILL);
     });
