@@ -581,6 +581,7 @@ ApplicationWindow {
 
                     FontGridView {
                         id: fontGrid
+                        win: rootWindow
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.top: filterDrawerLoader.bottom

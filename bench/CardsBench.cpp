@@ -243,6 +243,7 @@ Window {
     function openFontLicense(row, family, path, rawLicense) {}
     FontGridView {
         id: fontGrid
+        win: rootWindow
         anchors.fill: parent
     }
 }

@@ -136,6 +136,7 @@ Item {
     Component {
         id: emptyGridComponent
         FontGridView {
+            win: rootWindow
             width: 900
             height: 600
             rowModel: noRows
@@ -145,6 +146,7 @@ Item {
     Component {
         id: gridComponent
         FontGridView {
+            win: rootWindow
             width: 900
             height: 600
             rowModel: rows
