@@ -503,6 +503,7 @@ ApplicationWindow {
 
         GlobalWindowHeader {
             id: windowHeader
+            win: rootWindow
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
@@ -514,6 +515,7 @@ ApplicationWindow {
 
         NavigationSidebar {
             id: navigationSidebar
+            win: rootWindow
             anchors.left: parent.left
             anchors.top: windowHeader.bottom
             anchors.bottom: parent.bottom
@@ -543,6 +545,7 @@ ApplicationWindow {
 
             TopToolbar {
                 id: topToolbar
+                window: rootWindow
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top

@@ -14,13 +14,13 @@ KernovaMenu {
     delegate: KernovaMenuItem { width: 230 }
 
     CardMenuItem {
-        text: menu.card.isSystem ? (card.isProtected ? "Protected System Font" : "Uninstall from System...")
-                            : card.isActivated ? "Deactivate Family" : "Activate Family"
+        text: menu.card.isSystem ? (menu.card.isProtected ? "Protected System Font" : "Uninstall from System...")
+                            : menu.card.isActivated ? "Deactivate Family" : "Activate Family"
         enabled: !menu.card.isProtectedSystem
-        onTriggered: menu.card.isSystem ? card.uninstallRequested(card.fontIndex) : card.activationToggled()
+        onTriggered: menu.card.isSystem ? menu.card.uninstallRequested(menu.card.fontIndex) : menu.card.activationToggled()
     }
     CardMenuItem {
-        text: menu.card.isFavorite || card.filterMode === 2 ? "Remove from Favorites" : "Add to Favorites"
+        text: menu.card.isFavorite || menu.card.filterMode === 2 ? "Remove from Favorites" : "Add to Favorites"
         onTriggered: menu.card.favoriteToggled()
     }
     CardMenuItem {
@@ -30,13 +30,13 @@ KernovaMenu {
         text: "Remove from this Collection"
         onTriggered: {
             App.catalogModel.removeFontFromCollection(collectionId, menu.card.fontIndex)
-            card.toast("Removed " + card.familyName + " from collection", "close", Theme.accentOrange)
+            menu.card.toast("Removed " + menu.card.familyName + " from collection", "close", Theme.accentOrange)
         }
     }
     CardMenuItem {
         text: "Quick Activate (" + menu.card.quickLabel + ")"
         enabled: !menu.card.isSystem
-        onTriggered: App.catalogModel.activateTimed(menu.card.fontIndex, card.defaultMode)
+        onTriggered: App.catalogModel.activateTimed(menu.card.fontIndex, menu.card.defaultMode)
     }
     KernovaMenu {
         title: "Timed Activation"
@@ -52,19 +52,19 @@ KernovaMenu {
         KernovaMenuSeparator {}
         CardMenuItem {
             text: "Custom Timer / Date Picker..."
-            onTriggered: menu.card.timedActivationRequested(menu.card.fontIndex, card.familyName, card.fontFilePath)
+            onTriggered: menu.card.timedActivationRequested(menu.card.fontIndex, menu.card.familyName, menu.card.fontFilePath)
         }
     }
     KernovaMenuSeparator {}
     CardMenuItem {
         text: "View Family Details..."
-        onTriggered: menu.card.viewDetailsRequested(menu.card.fontIndex, card.fontFilePath, card.familyName)
+        onTriggered: menu.card.viewDetailsRequested(menu.card.fontIndex, menu.card.fontFilePath, menu.card.familyName)
     }
     CardMenuItem { text: "Manage Font License..."; onTriggered: menu.card.openLicense() }
     CardMenuItem { text: "View / Edit Notes..."; onTriggered: menu.card.openNotes() }
     CardMenuItem {
         text: "Add to Compare Studio"
-        onTriggered: menu.card.addToCompareRequested(menu.card.fontFilePath, card.familyName)
+        onTriggered: menu.card.addToCompareRequested(menu.card.fontFilePath, menu.card.familyName)
     }
     // Design applications: the font goes to the selection there.
     KernovaMenuSeparator {}
@@ -123,7 +123,7 @@ KernovaMenu {
         text: "Hide System Font"
         onTriggered: {
             App.catalogModel.hideSystemFont(menu.card.familyName)
-            card.toast("System font hidden: " + card.familyName, "visibility_off", Theme.colorAccent)
+            menu.card.toast("System font hidden: " + menu.card.familyName, "visibility_off", Theme.colorAccent)
         }
     }
     KernovaMenuSeparator { visible: !menu.card.isProtectedSystem; height: visible ? implicitHeight : 0 }
@@ -131,7 +131,7 @@ KernovaMenu {
         objectName: "deleteEntry"
         shown: !menu.card.isProtectedSystem
         text: menu.card.isSystem ? "Uninstall from System..." : "Delete Font (Trash)..."
-        onTriggered: menu.card.isSystem ? card.uninstallRequested(card.fontIndex) : App.catalogModel.deleteFont(card.fontIndex)
+        onTriggered: menu.card.isSystem ? menu.card.uninstallRequested(menu.card.fontIndex) : App.catalogModel.deleteFont(menu.card.fontIndex)
     }
 
     component CardMenuItem: KernovaMenuItem {

@@ -44,7 +44,7 @@ Item {
             width: 18
             height: 18
             anchors.verticalCenter: parent.verticalCenter
-            visible: !cardHeader.fontCard.isStyleCardMode || fontCard.showActionButtons
+            visible: !cardHeader.fontCard.isStyleCardMode || cardHeader.fontCard.showActionButtons
 
             Lazy {
                 id: lockLoader
@@ -66,21 +66,21 @@ Item {
                 objectName: "activationCircle"
                 anchors.fill: parent
                 visible: !cardHeader.fontCard.isProtectedSystem
-                checked: cardHeader.fontCard.isActivated || fontCard.isSystem
+                checked: cardHeader.fontCard.isActivated || cardHeader.fontCard.isSystem
                 isBusy: cardHeader.fontCard.isPending
                 onToggled: function(on) {
-                    if (fontCard.isSystem) {
-                        checked = Qt.binding(function() { return fontCard.isActivated || fontCard.isSystem })
-                        if (!fontCard.isProtected)
-                            fontCard.uninstallRequested(fontCard.fontIndex)
+                    if (cardHeader.fontCard.isSystem) {
+                        checked = Qt.binding(function() { return cardHeader.fontCard.isActivated || cardHeader.fontCard.isSystem })
+                        if (!cardHeader.fontCard.isProtected)
+                            cardHeader.fontCard.uninstallRequested(cardHeader.fontCard.fontIndex)
                         return
                     }
-                    checked = Qt.binding(function() { return fontCard.isActivated || fontCard.isSystem })
-                    fontCard.activationToggled()
+                    checked = Qt.binding(function() { return cardHeader.fontCard.isActivated || cardHeader.fontCard.isSystem })
+                    cardHeader.fontCard.activationToggled()
                 }
                 onRightClicked: {
                     if (!cardHeader.fontCard.isSystem)
-                        fontCard.timedActivationRequested(fontCard.fontIndex, fontCard.familyName, fontCard.fontFilePath)
+                        cardHeader.fontCard.timedActivationRequested(cardHeader.fontCard.fontIndex, cardHeader.fontCard.familyName, cardHeader.fontCard.fontFilePath)
                 }
             }
         }
@@ -132,7 +132,7 @@ Item {
             font.family: Theme.fontUi
             font.pixelSize: 13
             font.weight: Font.Bold
-            color: cardHeader.fontCard.nameHovered ? Theme.accentOrange : fontCard.hovered ? Theme.colorAccent : Theme.textPrimary
+            color: cardHeader.fontCard.nameHovered ? Theme.accentOrange : cardHeader.fontCard.hovered ? Theme.colorAccent : Theme.textPrimary
             Behavior on color { enabled: !cardHeader.fontCard.isMoving; ColorAnimation { duration: 150 } }
             MouseArea {
                 id: nameArea
@@ -140,7 +140,7 @@ Item {
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 enabled: !cardHeader.fontCard.isMatcherMode
-                onClicked: cardHeader.fontCard.viewDetailsRequested(cardHeader.fontCard.fontIndex, fontCard.fontFilePath, fontCard.familyName)
+                onClicked: cardHeader.fontCard.viewDetailsRequested(cardHeader.fontCard.fontIndex, cardHeader.fontCard.fontFilePath, cardHeader.fontCard.familyName)
             }
         }
 
@@ -163,7 +163,7 @@ Item {
                 readonly property int tipDelay: 200
                 readonly property string tip: {
                     void cardHeader.fontCard.notesText
-                    return fontCard.storeText(fontCard.licenseStore.notesTooltip(fontCard.familyName, fontCard.fontFilePath)) + "\n(Click to view / edit notes)"
+                    return cardHeader.fontCard.storeText(cardHeader.fontCard.licenseStore.notesTooltip(cardHeader.fontCard.familyName, cardHeader.fontCard.fontFilePath)) + "\n(Click to view / edit notes)"
                 }
             }
         }
@@ -193,7 +193,7 @@ Item {
         }
         Lazy {
             id: matchScorePill
-            active: cardHeader.fontCard.isMatcherMode && fontCard.matchScore.length > 0
+            active: cardHeader.fontCard.isMatcherMode && cardHeader.fontCard.matchScore.length > 0
             sourceComponent: Pill {
                 objectName: "matchScorePill"
                 text: cardHeader.fontCard.matchScore + " MATCH"
@@ -202,7 +202,7 @@ Item {
         }
         Lazy {
             id: comparingPill
-            active: cardHeader.fontCard.isMatcherMode && fontCard.isComparing
+            active: cardHeader.fontCard.isMatcherMode && cardHeader.fontCard.isComparing
             sourceComponent: Pill {
                 objectName: "comparingPill"
                 text: "COMPARING"
@@ -216,7 +216,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             height: 18
             readonly property bool animating: cardHeader.fontCard.heartAnimating
-            width: 18 * (animating ? cardHeader.fontCard.heartOpen : (fontCard.isFavorite || fontCard.hovered ? 1 : 0))
+            width: 18 * (animating ? cardHeader.fontCard.heartOpen : (cardHeader.fontCard.isFavorite || cardHeader.fontCard.hovered ? 1 : 0))
             visible: width > 0
 
             Rectangle {
@@ -248,7 +248,7 @@ Item {
                 onClicked: cardHeader.fontCard.favoriteToggled()
             }
             readonly property int tipDelay: 250
-            readonly property string tip: cardHeader.fontCard.isFavorite || fontCard.filterMode === 2 ? "Remove from Favorites (F / Space)"
+            readonly property string tip: cardHeader.fontCard.isFavorite || cardHeader.fontCard.filterMode === 2 ? "Remove from Favorites (F / Space)"
                                                                    : "Add to Favorites (F / Space)"
         }
 
@@ -259,7 +259,7 @@ Item {
             readonly property string label: cardHeader.fontCard.classificationName.toUpperCase()
             readonly property bool wanted: {
                 var n = cardHeader.fontCard.classificationName.toLowerCase()
-                return n.length > 0 && !fontCard.isColor && !fontCard.isEmojiFont && n !== "all" && n !== "unknown"
+                return n.length > 0 && !cardHeader.fontCard.isColor && !cardHeader.fontCard.isEmojiFont && n !== "all" && n !== "unknown"
                         && n !== "unknown / non-font" && n !== "none"
             }
             visible: leftRow.classFits
@@ -293,7 +293,7 @@ Item {
 
         Lazy {
             id: lastUsedPill
-            active: cardHeader.fontCard.filterMode === 10 && fontCard.lastUsedText.length > 0
+            active: cardHeader.fontCard.filterMode === 10 && cardHeader.fontCard.lastUsedText.length > 0
             sourceComponent: Pill {
                 objectName: "lastUsedPill"
                 text: cardHeader.fontCard.lastUsedText
@@ -314,7 +314,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        visible: !cardHeader.fontCard.isStyleCardMode && fontCard.showActionButtons
+        visible: !cardHeader.fontCard.isStyleCardMode && cardHeader.fontCard.showActionButtons
         width: visible ? implicitWidth : 0
 
         Lazy {
@@ -364,7 +364,7 @@ Item {
         }
         Lazy {
             id: variableColorPill
-            active: cardHeader.fontCard.isColor && fontCard.isVariable && fontCard.width >= 290
+            active: cardHeader.fontCard.isColor && cardHeader.fontCard.isVariable && cardHeader.fontCard.width >= 290
             sourceComponent: Pill {
                 objectName: "variableColorPill"
                 text: "VAR"
@@ -373,11 +373,11 @@ Item {
         Rectangle {
             id: licenseBadge
             objectName: "licenseBadge"
-            visible: cardHeader.fontCard.width >= 380 && fontCard.effectiveLicenseInfo !== null
+            visible: cardHeader.fontCard.width >= 380 && cardHeader.fontCard.effectiveLicenseInfo !== null
             anchors.verticalCenter: parent.verticalCenter
-            readonly property bool managed: cardHeader.fontCard.effectiveLicenseInfo && fontCard.effectiveLicenseInfo.userManaged === true
+            readonly property bool managed: cardHeader.fontCard.effectiveLicenseInfo && cardHeader.fontCard.effectiveLicenseInfo.userManaged === true
             readonly property string label: cardHeader.fontCard.effectiveLicenseInfo
-                                            ? String(fontCard.effectiveLicenseInfo.title).toUpperCase() : ""
+                                            ? String(cardHeader.fontCard.effectiveLicenseInfo.title).toUpperCase() : ""
             height: 18
             width: licenseText.implicitWidth + 12
             radius: 9
@@ -403,8 +403,8 @@ Item {
                 onClicked: cardHeader.fontCard.openLicense()
             }
             readonly property int tipDelay: 300
-            readonly property string tip: cardHeader.fontCard.effectiveLicenseInfo && fontCard.effectiveLicenseInfo.description
-                          ? fontCard.effectiveLicenseInfo.description : "Font License Rights"
+            readonly property string tip: cardHeader.fontCard.effectiveLicenseInfo && cardHeader.fontCard.effectiveLicenseInfo.description
+                          ? cardHeader.fontCard.effectiveLicenseInfo.description : "Font License Rights"
         }
         Lazy {
             id: revealButton
