@@ -708,8 +708,8 @@ ApplicationWindow {
         ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: Qt.resolvedUrl("Views/TagManagerModal.qml") }
         ModalHost { id: timedActivationModal; objectName: "timedActivationModal"; z: 10006; source: Qt.resolvedUrl("Views/TimedActivationModal.qml") }
         ModalHost { id: fontLicenseNotesModal; objectName: "fontLicenseNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontLicenseNotesModal.qml") }
-        QuickTagPicker { id: quickTagPicker }
-        QuickCollectionPicker { id: quickCollectionPicker }
+        QuickTagPicker { id: quickTagPicker; win: rootWindow }
+        QuickCollectionPicker { id: quickCollectionPicker; win: rootWindow }
         ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontNotesModal.qml") }
         ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: Qt.resolvedUrl("Views/SettingsModal.qml"); asynchronous: true; reloadOnError: true }
         ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: Qt.resolvedUrl("Views/KeyboardShortcutsModal.qml") }
