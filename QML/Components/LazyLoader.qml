@@ -4,7 +4,8 @@ import QtQuick
 // does. It creates the item with the component's own createObject: Qt 6.4's
 // Loader refuses a component that keeps the context it is written in (a
 // file with `pragma ComponentBehavior: Bound`) whenever that file is used as
-// a type in another one.
+// a type in another one. A grid makes these by the dozen per card, most never
+// active, so an inactive one holds no binding of its own.
 Item {
     id: lazy
     property bool active: true
@@ -18,16 +19,14 @@ Item {
 
     property QtObject made: null
     property bool completed: false
-    // The same object read for its size, which a plain object lacks.
-    readonly property var shape: made
-    implicitWidth: made && !itemTakesWidth ? shape.width : 0
-    implicitHeight: made && !itemTakesHeight ? shape.height : 0
 
     function drop() {
         if (!made)
             return
         var old = made
         made = null
+        implicitWidth = 0
+        implicitHeight = 0
         old.visible = false
         old.parent = null
         old.destroy()
@@ -46,7 +45,12 @@ Item {
             sizes.width = Qt.binding(function() { return lazy.width })
         if (itemTakesHeight)
             sizes.height = Qt.binding(function() { return lazy.height })
-        made = sourceComponent.createObject(lazy, sizes)
+        var shape = sourceComponent.createObject(lazy, sizes)
+        if (shape && !itemTakesWidth)
+            implicitWidth = Qt.binding(function() { return shape.width })
+        if (shape && !itemTakesHeight)
+            implicitHeight = Qt.binding(function() { return shape.height })
+        made = shape
     }
     onActiveChanged: refresh()
     onSourceComponentChanged: {
