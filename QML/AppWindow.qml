@@ -598,6 +598,9 @@ ApplicationWindow {
                                     function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
                         function onSystemUninstallRequested(row, family) { rootWindow.requestSystemUninstall(row, family) }
                         function onCompareStudioRequested() { rootWindow.openCompareStudio() }
+                        function onTimedActivationRequested(row, family, path) {
+                            timedActivationModal.show(function(v) { v.openForFont(row, family, path) })
+                        }
                     }
 
                     // Batch progress pill below the toolbar.

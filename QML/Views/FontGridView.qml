@@ -64,6 +64,7 @@ FocusScope {
     signal viewFamilyDetailsRequested(int row)
     signal compareStudioRequested()
     signal systemUninstallRequested(int row, string family)
+    signal timedActivationRequested(int row, string family, string path)
     signal fontSizeAdjusted(real size)
 
     // Cell height for specimen size `s` (each formula rounded first).
@@ -466,9 +467,7 @@ FocusScope {
                 onActivationToggled: view.cardActivation(cell.index, card)
                 onUninstallRequested: function(row) { view.systemUninstallRequested(row, card.familyName) }
                 onFavoriteToggled: App.catalogModel.toggleFavorite(cell.index)
-                onTimedActivationRequested: function(row, family, path) {
-                    timedActivationModal.show(function(v) { v.openForFont(row, family, path) })
-                }
+                onTimedActivationRequested: function(row, family, path) { view.timedActivationRequested(row, family, path) }
                 onAddToCompareRequested: function(path, family) { App.compareCtrl.addFont(path, family, "") }
                 onHoverEntered: view.hoveredRow = cell.index
                 onHoverExited: if (view.hoveredRow === cell.index) view.hoveredRow = -1
