@@ -503,6 +503,7 @@ ApplicationWindow {
 
         GlobalWindowHeader {
             id: windowHeader
+            win: rootWindow
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
@@ -514,6 +515,7 @@ ApplicationWindow {
 
         NavigationSidebar {
             id: navigationSidebar
+            win: rootWindow
             anchors.left: parent.left
             anchors.top: windowHeader.bottom
             anchors.bottom: parent.bottom
@@ -543,6 +545,7 @@ ApplicationWindow {
 
             TopToolbar {
                 id: topToolbar
+                window: rootWindow
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
@@ -581,6 +584,7 @@ ApplicationWindow {
 
                     FontGridView {
                         id: fontGrid
+                        win: rootWindow
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.top: filterDrawerLoader.bottom
@@ -594,6 +598,9 @@ ApplicationWindow {
                                     function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
                         function onSystemUninstallRequested(row, family) { rootWindow.requestSystemUninstall(row, family) }
                         function onCompareStudioRequested() { rootWindow.openCompareStudio() }
+                        function onTimedActivationRequested(row, family, path) {
+                            timedActivationModal.show(function(v) { v.openForFont(row, family, path) })
+                        }
                     }
 
                     // Batch progress pill below the toolbar.
@@ -704,8 +711,8 @@ ApplicationWindow {
         ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: Qt.resolvedUrl("Views/TagManagerModal.qml") }
         ModalHost { id: timedActivationModal; objectName: "timedActivationModal"; z: 10006; source: Qt.resolvedUrl("Views/TimedActivationModal.qml") }
         ModalHost { id: fontLicenseNotesModal; objectName: "fontLicenseNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontLicenseNotesModal.qml") }
-        QuickTagPicker { id: quickTagPicker }
-        QuickCollectionPicker { id: quickCollectionPicker }
+        QuickTagPicker { id: quickTagPicker; win: rootWindow }
+        QuickCollectionPicker { id: quickCollectionPicker; win: rootWindow }
         ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontNotesModal.qml") }
         ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: Qt.resolvedUrl("Views/SettingsModal.qml"); asynchronous: true; reloadOnError: true }
         ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: Qt.resolvedUrl("Views/KeyboardShortcutsModal.qml") }

@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
 import Kernova
+import "Components"
 
 // The start-up splash: the animated mascot, the current start-up step and a
 // progress bar that never moves back. The shell gives it App.catalogModel, the
@@ -104,9 +107,11 @@ Window {
             // The same artwork drawn in the theme's colours where the bright
             // animation would glare: the mark bobbing between drifting
             // letterforms, laid out on the card as the animation is.
-            Loader {
+            LazyLoader {
                 objectName: "splashDarkArtwork"
                 anchors.fill: parent
+                itemTakesWidth: true
+                itemTakesHeight: true
                 active: splash.darkArtwork
                 sourceComponent: Item {
                     id: art
@@ -170,8 +175,9 @@ Window {
                 onTriggered: statusLoader.active = true
             }
 
-            Loader {
+            LazyLoader {
                 id: statusLoader
+                itemTakesWidth: true
                 active: false
                 anchors.left: parent.left
                 anchors.right: parent.right

@@ -250,6 +250,7 @@ Window {
     function openFontLicense(row, family, path, rawLicense) {}
     FontGridView {
         id: fontGrid
+        win: rootWindow
         anchors.fill: parent
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -9,6 +11,8 @@ import Kernova
 // where the user left it until its handle is double-clicked.
 Item {
     id: pill
+    // The main window, which owns the collection and tag pickers.
+    required property var win
     // The selected rows in view: a selection out of view is kept, and the
     // pill neither counts nor acts on it.
     readonly property int selectedCount: App.catalogModel.selectedShownCount
@@ -64,7 +68,7 @@ Item {
         if (!open)
             return
         collectionPickerOpen = true
-        rootWindow.openQuickCollectionPicker(trigger, pill)
+        win.openQuickCollectionPicker(trigger, pill)
     }
     function toggleTagPicker(trigger) {
         var open = !tagPickerOpen
@@ -72,7 +76,7 @@ Item {
         if (!open)
             return
         tagPickerOpen = true
-        rootWindow.openQuickTagPicker(trigger, pill)
+        win.openQuickTagPicker(trigger, pill)
     }
     function toggleBatch() {
         var wasActive = isBatchActive

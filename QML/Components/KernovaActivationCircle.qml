@@ -128,6 +128,6 @@ Item {
     KernovaToolTip {
         shown: mouse.containsMouse
         delay: 300
-        text: tooltipText
+        text: circle.tooltipText
     }
 }

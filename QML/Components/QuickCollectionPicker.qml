@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -113,6 +115,7 @@ QuickPickerPopup {
         boundsBehavior: Flickable.StopAtBounds
         model: picker.shownCollections
         delegate: Rectangle {
+            id: line
             required property var modelData
             objectName: "pickCollection_" + modelData.id
             width: list.width
@@ -121,10 +124,10 @@ QuickPickerPopup {
             color: lineArea.containsMouse ? Theme.bgHover : "transparent"
             Rectangle {
                 id: dot
-                x: 6 + (modelData.depth || 0) * 12
+                x: 6 + (line.modelData.depth || 0) * 12
                 anchors.verticalCenter: parent.verticalCenter
                 width: 8; height: 8; radius: 4
-                color: modelData.color || Theme.colorAccent
+                color: line.modelData.color || Theme.colorAccent
             }
             Text {
                 textFormat: Text.PlainText
@@ -133,7 +136,7 @@ QuickPickerPopup {
                 anchors.right: lineCount.left
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                text: ((modelData.depth || 0) > 0 ? "↳ " : "") + modelData.name
+                text: ((line.modelData.depth || 0) > 0 ? "↳ " : "") + line.modelData.name
                 elide: Text.ElideRight
                 font.family: Theme.fontUi; font.pixelSize: 12
                 color: Theme.textPrimary
@@ -144,11 +147,11 @@ QuickPickerPopup {
                 anchors.right: parent.right
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                text: String(modelData.count || 0)
+                text: String(line.modelData.count || 0)
                 font.family: Theme.fontUi; font.pixelSize: 11
                 color: Theme.textMuted
             }
-            MouseArea { id: lineArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: picker.addSelectionTo(modelData.id, modelData.name) }
+            MouseArea { id: lineArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: picker.addSelectionTo(line.modelData.id, line.modelData.name) }
         }
     }
     Text {

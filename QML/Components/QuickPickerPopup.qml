@@ -12,7 +12,8 @@ Popup {
     id: picker
 
     property var catalog: App.catalogModel
-    property var win: rootWindow
+    // The main window, which shows the pickers' toasts; its parent gives it.
+    required property var win
     property string lastToast: ""
     property alias typedText: field.text
     property alias field: field

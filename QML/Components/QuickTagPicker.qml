@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -100,12 +102,12 @@ QuickPickerPopup {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
                         width: Math.min(implicitWidth, parent.width - 14)
-                        text: (parent.applied ? "✓ " : "#") + modelData.name
+                        text: (parent.applied ? "✓ " : "#") + tagChip.modelData.name
                         elide: Text.ElideRight
                         font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold
                         color: parent.applied ? Theme.colorAccentText : Theme.textPrimary
                     }
-                    MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: picker.toggleTag(modelData) }
+                    MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: picker.toggleTag(tagChip.modelData) }
                     KernovaToolTip {
                         shown: chipArea.containsMouse
                         delay: 500

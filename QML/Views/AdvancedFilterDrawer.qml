@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -255,7 +257,7 @@ Rectangle {
                         spacing: 6
                         Text {
                             textFormat: Text.PlainText
-                            text: modelData.title
+                            text: groupRow.modelData.title
                             Layout.preferredWidth: 70
                             font.family: Theme.fontUi
                             font.pixelSize: 11
@@ -263,7 +265,7 @@ Rectangle {
                             color: Theme.textMuted
                         }
                         Repeater {
-                            model: modelData.labels
+                            model: groupRow.modelData.labels
                             Pill {
                                 required property int index
                                 required property string modelData

@@ -594,6 +594,7 @@ Rectangle {
                     required property int index
                     required property var modelData
                     objectName: "styleCard"
+                    win: rootWindow
                     width: stylesListView.width
                     height: Math.max(110, root.stylesSize * 1.6 + 60)
                     fontIndex: root.fontRow

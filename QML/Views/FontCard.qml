@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -59,10 +61,13 @@ Rectangle {
     property bool groupedByFamily: App.catalogModel.groupByFamily !== false
 
     // ---- Surroundings -------------------------------------------------------
+    // The main window, which holds the specimen options and opens the
+    // licence, notes and print views and the status toasts.
+    required property var win
     readonly property int filterMode: App.catalogModel.filterMode
-    readonly property bool wordWrap: rootWindow.isWordWrap === true
-    readonly property string customBg: rootWindow.customSpecimenBgColor ? String(rootWindow.customSpecimenBgColor) : ""
-    readonly property string customText: rootWindow.customSpecimenTextColor ? String(rootWindow.customSpecimenTextColor) : ""
+    readonly property bool wordWrap: win.isWordWrap === true
+    readonly property string customBg: win.customSpecimenBgColor ? String(win.customSpecimenBgColor) : ""
+    readonly property string customText: win.customSpecimenTextColor ? String(win.customSpecimenTextColor) : ""
 
     // ---- Derived values ---------------------------------------------------
     readonly property bool isProtectedSystem: isSystem && isProtected
@@ -272,20 +277,22 @@ Rectangle {
     // One tooltip per card, made only while the pointer rests on an item
     // that has one (its `tip` and `tipDelay`): a grid makes many cards.
     property Item tipItem: null
+    // The same item read for the tip and delay it declares, which Item lacks.
+    readonly property var tipSource: tipItem
     function hoverTip(item, on) {
         if (on)
             tipItem = item
         else if (tipItem === item)
             tipItem = null
     }
-    Loader {
+    LazyLoader {
         objectName: "cardTipLoader"
         active: card.tipItem !== null
         sourceComponent: KernovaToolTip {
             parent: card.tipItem
             shown: card.tipItem !== null
-            delay: card.tipItem ? card.tipItem.tipDelay : 300
-            text: card.tipItem ? card.tipItem.tip : ""
+            delay: card.tipSource ? card.tipSource.tipDelay : 300
+            text: card.tipSource ? card.tipSource.tip : ""
         }
     }
 
@@ -487,10 +494,12 @@ Rectangle {
         editing = true
     }
 
-    Loader {
+    LazyLoader {
         id: editorLoader
         objectName: "specimenEditor"
         anchors.fill: specimen
+        itemTakesWidth: true
+        itemTakesHeight: true
         active: card.editing
         sourceComponent: TextInput {
             text: card.shownText.length > 0 ? card.shownText : card.familyName
@@ -617,19 +626,19 @@ Rectangle {
         return mode === defaultMode ? text + " (Default)" : text
     }
     function toast(text, icon, colour) {
-        rootWindow.showStatusToast(text, icon, colour)
+        win.showStatusToast(text, icon, colour)
     }
     // The licence and notes windows of this font; the host hears of it too.
     function openLicense() {
         licenseClicked()
-        rootWindow.openFontLicense(fontIndex, familyName, fontFilePath, rawLicense)
+        win.openFontLicense(fontIndex, familyName, fontFilePath, rawLicense)
     }
     function openNotes() {
         notesClicked()
-        rootWindow.openFontNotes(fontIndex, familyName, fontFilePath)
+        win.openFontNotes(fontIndex, familyName, fontFilePath)
     }
     function printSpecimen(mode) {
-        rootWindow.openPrintStudio(mode, fontIndex)
+        win.openPrintStudio(mode, fontIndex)
     }
 
     // The menus are made on first use: a grid keeps many cards alive and

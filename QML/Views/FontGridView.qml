@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -17,6 +19,8 @@ FocusScope {
     property int hoveredRow: -1
     property bool showEmptyState: false
 
+    // The main window: the specimen options, the open modals and the pickers.
+    required property var win
     // The rows the grid shows; the catalogue unless a caller gives others.
     property var rowModel: App.catalogModel
     readonly property int filterMode: App.catalogModel.filterMode
@@ -24,7 +28,7 @@ FocusScope {
     readonly property bool isGoogleFontsTab: filterMode === 3
     readonly property bool modelBusy: App.catalogModel.isLoading || App.catalogModel.isIngesting
     readonly property int columns: Math.max(1, App.catalogModel.gridColumns)
-    readonly property bool wordWrap: rootWindow.isWordWrap === true
+    readonly property bool wordWrap: win.isWordWrap === true
     readonly property int gridCount: grid.count
     readonly property alias grid: grid
     readonly property alias scrubber: scrubber
@@ -43,8 +47,8 @@ FocusScope {
         var unclassified = App.catalogModel.unclassifiedCount || 0
         return total > 0 && unclassified >= Math.min(total, Math.max(50, Math.floor(total * 0.7)))
     }
-    readonly property string globalCasing: rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
-    readonly property int previewAlignment: rootWindow.previewAlignment
+    readonly property string globalCasing: win.globalCasing ? String(win.globalCasing) : "none"
+    readonly property int previewAlignment: win.previewAlignment
     // Share of the running classification or ingestion that is done (at
     // most 1), or -1 when neither reports a total.
     readonly property real loadingProgress: {
@@ -60,6 +64,7 @@ FocusScope {
     signal viewFamilyDetailsRequested(int row)
     signal compareStudioRequested()
     signal systemUninstallRequested(int row, string family)
+    signal timedActivationRequested(int row, string family, string path)
     signal fontSizeAdjusted(real size)
 
     // Cell height for specimen size `s` (each formula rounded first).
@@ -333,10 +338,10 @@ FocusScope {
         easing.type: Easing.OutQuad
     }
 
-    readonly property bool modalOpen: rootWindow.anyModalOpen === true
+    readonly property bool modalOpen: win.anyModalOpen === true
     Shortcut {
         sequence: ShortcutManager.getSequence("selectAll", "Ctrl+A")
-        enabled: !view.modalOpen && !rootWindow.isKeyboardInputActive()
+        enabled: !view.modalOpen && !view.win.isKeyboardInputActive()
         onActivated: App.catalogModel.selectAll()
     }
 
@@ -418,6 +423,7 @@ FocusScope {
                     var v = m[name]
                     return v === undefined || v === null ? fallback : v
                 }
+                win: view.win
                 anchors.fill: parent
                 anchors.margins: view.columns > 1 ? 6 : 4
                 fontIndex: cell.index
@@ -461,9 +467,7 @@ FocusScope {
                 onActivationToggled: view.cardActivation(cell.index, card)
                 onUninstallRequested: function(row) { view.systemUninstallRequested(row, card.familyName) }
                 onFavoriteToggled: App.catalogModel.toggleFavorite(cell.index)
-                onTimedActivationRequested: function(row, family, path) {
-                    timedActivationModal.show(function(v) { v.openForFont(row, family, path) })
-                }
+                onTimedActivationRequested: function(row, family, path) { view.timedActivationRequested(row, family, path) }
                 onAddToCompareRequested: function(path, family) { App.compareCtrl.addFont(path, family, "") }
                 onHoverEntered: view.hoveredRow = cell.index
                 onHoverExited: if (view.hoveredRow === cell.index) view.hoveredRow = -1
@@ -492,6 +496,7 @@ FocusScope {
     FloatingVerticalBatchPill {
         id: batchPill
         objectName: "floatingBatchPill"
+        win: view.win
         z: 999
         onLaunchCompareRequested: view.compareStudioRequested()
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -13,9 +15,9 @@ Rectangle {
     readonly property bool isCompact: sidebarWidth < 120
     signal settingsRequested(int tabIndex)
 
-    // The main window (the document's `rootWindow`) and the controllers are
-    // reached directly; a missing member is an error, not a silent no-op.
-    readonly property var win: rootWindow
+    // The main window, which its parent gives; the controllers are reached
+    // directly. A missing member is an error, not a silent no-op.
+    required property var win
 
     implicitHeight: 42
     color: Theme.bgSurface

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import "../Components"
 import Kernova
@@ -27,6 +29,7 @@ Column {
     Repeater {
         model: section.entries
         delegate: Rectangle {
+            id: entry
             required property var modelData
             width: section.width
             height: 28
@@ -41,12 +44,12 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     name: section.iconName
                     size: 15
-                    iconColor: modelData.color ? modelData.color : Theme.textMuted
+                    iconColor: entry.modelData.color ? entry.modelData.color : Theme.textMuted
                 }
                 Text {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: String(modelData.name)
+                    text: String(entry.modelData.name)
                     font.family: Theme.fontUi
                     font.pixelSize: 12
                     color: Theme.textPrimary
@@ -57,7 +60,7 @@ Column {
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: Theme.counted(modelData.count, "font")
+                text: Theme.counted(entry.modelData.count, "font")
                 font.family: Theme.fontUi
                 font.pixelSize: 11
                 color: Theme.textMuted
@@ -67,7 +70,7 @@ Column {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: section.picked(modelData)
+                onClicked: section.picked(entry.modelData)
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -16,7 +18,7 @@ Rectangle {
     // their own.
     property var catalog: App.catalogModel
     property var settings: App.settingsCtrl
-    property var win: rootWindow
+    required property var win
     // The clock the greeting reads.
     property var now: function() { return new Date() }
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import ".."
@@ -166,6 +168,7 @@ Rectangle {
                     Repeater {
                         model: inspector.appliedTags
                         delegate: Rectangle {
+                            id: appliedChip
                             required property var modelData
                             objectName: "appliedChip_" + modelData.id
                             width: Math.min(parent.width, appliedRow.width + 16)
@@ -177,21 +180,21 @@ Rectangle {
                                 id: appliedRow
                                 anchors.centerIn: parent
                                 spacing: 4
-                                Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: "#" + modelData.name; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold; color: Theme.colorAccentText }
-                                Text { visible: modelData.isPartial === true; anchors.verticalCenter: parent.verticalCenter; text: "PARTIAL"; font.family: Theme.fontUi; font.pixelSize: 8; font.weight: Font.Bold; color: Theme.textMuted }
+                                Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: "#" + appliedChip.modelData.name; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold; color: Theme.colorAccentText }
+                                Text { visible: appliedChip.modelData.isPartial === true; anchors.verticalCenter: parent.verticalCenter; text: "PARTIAL"; font.family: Theme.fontUi; font.pixelSize: 8; font.weight: Font.Bold; color: Theme.textMuted }
                                 KernovaIcon {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "close"; size: 12
-                                    MouseArea { anchors.fill: parent; anchors.margins: -3; cursorShape: Qt.PointingHandCursor; onClicked: inspector.catalog.removeTagFromSelected(modelData.id) }
+                                    MouseArea { anchors.fill: parent; anchors.margins: -3; cursorShape: Qt.PointingHandCursor; onClicked: inspector.catalog.removeTagFromSelected(appliedChip.modelData.id) }
                                 }
                             }
                             MouseArea {
                                 anchors.left: parent.left
                                 width: parent.width - 20
                                 height: parent.height
-                                enabled: modelData.isPartial === true
+                                enabled: appliedChip.modelData.isPartial === true
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: inspector.chipClicked(modelData)
+                                onClicked: inspector.chipClicked(appliedChip.modelData)
                             }
                         }
                     }

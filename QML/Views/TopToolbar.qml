@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -17,8 +19,9 @@ Rectangle {
     // would loop, since every change is written back there.
     property real currentFontSize: 36
     property string currentSpecimenText: App.specimenRules.defaultText
-    // The window this bar sizes columns for; the main window unless a host says otherwise.
-    property var window: rootWindow
+    // The main window: the bar sizes columns for it, moves it, and sets its
+    // sidebar, casing and alignment.
+    required property var window
 
     signal fontSizeChanged(real size)
     signal densityChanged(int cols)
@@ -28,11 +31,11 @@ Rectangle {
     readonly property int gridColumns: App.catalogModel.gridColumns
     readonly property bool groupByFamily: App.catalogModel.groupByFamily !== false
     readonly property int sortMode: App.catalogModel.sortMode
-    readonly property bool sidebarVisible: rootWindow.sidebarVisible !== false
-    readonly property int previewAlignment: rootWindow.previewAlignment !== undefined
-                                            ? rootWindow.previewAlignment : 0
-    readonly property string globalCasing: rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
-    readonly property bool anyModalOpen: rootWindow.anyModalOpen === true
+    readonly property bool sidebarVisible: window.sidebarVisible !== false
+    readonly property int previewAlignment: window.previewAlignment !== undefined
+                                            ? window.previewAlignment : 0
+    readonly property string globalCasing: window.globalCasing ? String(window.globalCasing) : "none"
+    readonly property bool anyModalOpen: window.anyModalOpen === true
 
     // The widest grid the window has room for.
     readonly property int maxColumns: {
@@ -72,14 +75,14 @@ Rectangle {
             return
         App.catalogModel.groupByFamily = !App.catalogModel.groupByFamily
         if (App.catalogModel.groupByFamily)
-            rootWindow.showStatusToast("Grouped by Font Family", "layers", Theme.accentOrange)
+            window.showStatusToast("Grouped by Font Family", "layers", Theme.accentOrange)
         else
-            rootWindow.showStatusToast("Displaying All Styles as Individual Cards", "format_list_bulleted",
+            window.showStatusToast("Displaying All Styles as Individual Cards", "format_list_bulleted",
                                        Theme.accentOrange)
     }
-    function cycleAlignment() { rootWindow.previewAlignment = (previewAlignment + 1) % 3 }
+    function cycleAlignment() { window.previewAlignment = (previewAlignment + 1) % 3 }
     function cycleCasing() {
-        rootWindow.globalCasing = globalCasing === "none" ? "uppercase" : globalCasing === "uppercase" ? "lowercase"
+        window.globalCasing = globalCasing === "none" ? "uppercase" : globalCasing === "uppercase" ? "lowercase"
                                                                                                          : "none"
     }
     function applyFontSize(size) { currentFontSize = size }
@@ -109,12 +112,12 @@ Rectangle {
     // The window moves by the bar; a double click maximises or restores it.
     MouseArea {
         anchors.fill: parent
-        onPressed: rootWindow.startSystemMove()
+        onPressed: bar.window.startSystemMove()
         onDoubleClicked: {
-            if (rootWindow.visibility === Window.Maximized)
-                rootWindow.showNormal()
+            if (bar.window.visibility === Window.Maximized)
+                bar.window.showNormal()
             else
-                rootWindow.showMaximized()
+                bar.window.showMaximized()
         }
     }
 
@@ -141,7 +144,7 @@ Rectangle {
             icon: "view_sidebar"
             iconColor: hovered || !bar.sidebarVisible ? Theme.accentOrange : Theme.textSecondary
             tip: columnsPopup.opened ? "" : bar.sidebarVisible ? "Collapse Sidebar (Ctrl+B)" : "Expand Sidebar (Ctrl+B)"
-            onClicked: rootWindow.sidebarVisible = !rootWindow.sidebarVisible
+            onClicked: bar.window.sidebarVisible = !bar.window.sidebarVisible
         }
         Divider {}
         BarButton {
@@ -585,9 +588,9 @@ Rectangle {
             onClicked: tb.clicked()
         }
         KernovaToolTip {
-            shown: tbArea.containsMouse && tip.length > 0
-            delay: tipDelay
-            text: tip
+            shown: tbArea.containsMouse && tb.tip.length > 0
+            delay: tb.tipDelay
+            text: tb.tip
         }
     }
 }

@@ -42,7 +42,7 @@ Item {
 
     Component {
         id: pillComponent
-        FloatingVerticalBatchPill {}
+        FloatingVerticalBatchPill { win: rootWindow }
     }
 
     TestCase {

@@ -73,6 +73,7 @@ Item {
     Component {
         id: cardComponent
         FontCard {
+            win: rootWindow
             licenseStore: licences
             width: 620
             height: 120

@@ -136,6 +136,7 @@ Item {
     Component {
         id: emptyGridComponent
         FontGridView {
+            win: rootWindow
             width: 900
             height: 600
             rowModel: noRows
@@ -145,6 +146,7 @@ Item {
     Component {
         id: gridComponent
         FontGridView {
+            win: rootWindow
             width: 900
             height: 600
             rowModel: rows
@@ -417,6 +419,34 @@ Item {
         // Ctrl+K hands the catalogue's selected files (shown or not; nine, to
         // tell when some are left out) to the compare studio, which adds
         // them to those compared: nothing is cleared.
+        function menuEntry(menu, text) {
+            for (var i = 0; i < menu.count; ++i) {
+                var item = menu.itemAt(i)
+                if (item && item.text === text)
+                    return item
+                var sub = menu.menuAt(i)
+                var found = sub ? menuEntry(sub, text) : null
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // A card's own timer entry reaches the window through the grid, with
+        // the card's row, family and file.
+        function test_custom_timer_is_asked_of_the_window() {
+            var g = createTemporaryObject(gridComponent, scene, { rowModel: fileRows })
+            tryVerify(function() { return g.gridCount === 600 }, 2000)
+            var card = cardsOf(g.grid).filter(function(c) { return c.fontIndex === 2 })[0]
+            verify(card !== undefined, "row 2 has a card")
+            var asked = []
+            g.timedActivationRequested.connect(function(row, family, path) { asked.push([row, family, path].join("|")) })
+            var entry = menuEntry(card.ensureContextMenu(), "Custom Timer / Date Picker...")
+            verify(entry !== null)
+            entry.triggered()
+            compare(asked, ["2|Family 2|/f/2.ttf"])
+        }
+
         function test_compare_adds_the_selection_to_what_is_compared_data() {
             return [
                 { tag: "nothing selected", selected: [], expected: ["stale"], asked: 0 },

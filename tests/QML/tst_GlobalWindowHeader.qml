@@ -85,6 +85,7 @@ Item {
 
     GlobalWindowHeader {
         id: header
+        win: rootWindow
         width: parent.width
         height: 42
     }

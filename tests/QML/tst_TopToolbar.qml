@@ -48,7 +48,7 @@ Item {
 
     Component {
         id: barComponent
-        TopToolbar { width: 1300 }
+        TopToolbar { window: rootWindow; width: 1300 }
     }
 
     TestCase {

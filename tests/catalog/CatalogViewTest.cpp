@@ -64,6 +64,7 @@ struct ShellForViews {
 const char* const kGridHost = R"(
 import QtQuick
 FontGridView {
+    win: rootWindow
     QtObject {
         id: rootWindow
         property bool isWordWrap: false

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import "../../Components"
 import Kernova
@@ -31,9 +33,9 @@ Item {
                 used += fixed[i].visible ? fixed[i].width + spacing : 0
             return cardHeader.width - rightRow.width - (rightRow.width > 0 ? 8 : 0) - used
         }
-        readonly property bool styleFits: fontCard.width >= 260
+        readonly property bool styleFits: cardHeader.fontCard.width >= 260
                                           && nameText.naturalWidth + stylePill.width + spacing <= available
-        readonly property bool classFits: fontCard.width >= 460 && classificationBadge.wanted
+        readonly property bool classFits: cardHeader.fontCard.width >= 460 && classificationBadge.wanted
                                           && nameText.naturalWidth + (styleFits ? stylePill.width + spacing : 0)
                                              + classificationBadge.width + spacing <= available
 
@@ -42,11 +44,11 @@ Item {
             width: 18
             height: 18
             anchors.verticalCenter: parent.verticalCenter
-            visible: !fontCard.isStyleCardMode || fontCard.showActionButtons
+            visible: !cardHeader.fontCard.isStyleCardMode || cardHeader.fontCard.showActionButtons
 
             Lazy {
                 id: lockLoader
-                active: fontCard.isProtectedSystem
+                active: cardHeader.fontCard.isProtectedSystem
                 anchors.centerIn: parent
                 sourceComponent: KernovaIcon {
                     id: lockIcon
@@ -54,7 +56,7 @@ Item {
                     name: "lock"
                     size: 16
                     iconColor: Theme.textMuted
-                    HoverHandler { id: lockHover; onHoveredChanged: fontCard.hoverTip(parent, hovered) }
+                    HoverHandler { id: lockHover; onHoveredChanged: cardHeader.fontCard.hoverTip(parent, hovered) }
                     readonly property int tipDelay: 300
                     readonly property string tip: "Core System Font \u2014 Protected"
                 }
@@ -63,29 +65,29 @@ Item {
                 id: activationCircle
                 objectName: "activationCircle"
                 anchors.fill: parent
-                visible: !fontCard.isProtectedSystem
-                checked: fontCard.isActivated || fontCard.isSystem
-                isBusy: fontCard.isPending
+                visible: !cardHeader.fontCard.isProtectedSystem
+                checked: cardHeader.fontCard.isActivated || cardHeader.fontCard.isSystem
+                isBusy: cardHeader.fontCard.isPending
                 onToggled: function(on) {
-                    if (fontCard.isSystem) {
-                        checked = Qt.binding(function() { return fontCard.isActivated || fontCard.isSystem })
-                        if (!fontCard.isProtected)
-                            fontCard.uninstallRequested(fontCard.fontIndex)
+                    if (cardHeader.fontCard.isSystem) {
+                        checked = Qt.binding(function() { return cardHeader.fontCard.isActivated || cardHeader.fontCard.isSystem })
+                        if (!cardHeader.fontCard.isProtected)
+                            cardHeader.fontCard.uninstallRequested(cardHeader.fontCard.fontIndex)
                         return
                     }
-                    checked = Qt.binding(function() { return fontCard.isActivated || fontCard.isSystem })
-                    fontCard.activationToggled()
+                    checked = Qt.binding(function() { return cardHeader.fontCard.isActivated || cardHeader.fontCard.isSystem })
+                    cardHeader.fontCard.activationToggled()
                 }
                 onRightClicked: {
-                    if (!fontCard.isSystem)
-                        fontCard.timedActivationRequested(fontCard.fontIndex, fontCard.familyName, fontCard.fontFilePath)
+                    if (!cardHeader.fontCard.isSystem)
+                        cardHeader.fontCard.timedActivationRequested(cardHeader.fontCard.fontIndex, cardHeader.fontCard.familyName, cardHeader.fontCard.fontFilePath)
                 }
             }
         }
 
         Lazy {
             id: googleBadge
-            active: fontCard.effectiveOrigin === "GOOGLE"
+            active: cardHeader.fontCard.effectiveOrigin === "GOOGLE"
             sourceComponent: Rectangle {
                 objectName: "googleBadge"
                 width: 16
@@ -102,7 +104,7 @@ Item {
                     font.weight: Font.Bold
                     color: Theme.brandGoogle
                 }
-                HoverHandler { id: googleHover; onHoveredChanged: fontCard.hoverTip(parent, hovered) }
+                HoverHandler { id: googleHover; onHoveredChanged: cardHeader.fontCard.hoverTip(parent, hovered) }
                 readonly property int tipDelay: 300
                 readonly property string tip: "Google Fonts"
             }
@@ -125,26 +127,26 @@ Item {
             width: Math.max(0, Math.min(naturalWidth, leftRow.available
                                         - (stylePill.visible ? stylePill.width + leftRow.spacing : 0)
                                         - (classificationBadge.visible ? classificationBadge.width + leftRow.spacing : 0)))
-            text: fontCard.displayedName
+            text: cardHeader.fontCard.displayedName
             elide: Text.ElideRight
             font.family: Theme.fontUi
             font.pixelSize: 13
             font.weight: Font.Bold
-            color: fontCard.nameHovered ? Theme.accentOrange : fontCard.hovered ? Theme.colorAccent : Theme.textPrimary
-            Behavior on color { enabled: !fontCard.isMoving; ColorAnimation { duration: 150 } }
+            color: cardHeader.fontCard.nameHovered ? Theme.accentOrange : cardHeader.fontCard.hovered ? Theme.colorAccent : Theme.textPrimary
+            Behavior on color { enabled: !cardHeader.fontCard.isMoving; ColorAnimation { duration: 150 } }
             MouseArea {
                 id: nameArea
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                enabled: !fontCard.isMatcherMode
-                onClicked: fontCard.viewDetailsRequested(fontCard.fontIndex, fontCard.fontFilePath, fontCard.familyName)
+                enabled: !cardHeader.fontCard.isMatcherMode
+                onClicked: cardHeader.fontCard.viewDetailsRequested(cardHeader.fontCard.fontIndex, cardHeader.fontCard.fontFilePath, cardHeader.fontCard.familyName)
             }
         }
 
         Lazy {
             id: notesIcon
-            active: fontCard.notesText.length > 0
+            active: cardHeader.fontCard.notesText.length > 0
             sourceComponent: KernovaIcon {
                 objectName: "notesIndicator"
                 name: "sticky_note_2"
@@ -152,34 +154,34 @@ Item {
                 iconColor: Theme.accentOrange
                 MouseArea {
                     id: notesArea
-                    onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                    onContainsMouseChanged: cardHeader.fontCard.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: fontCard.openNotes()
+                    onClicked: cardHeader.fontCard.openNotes()
                 }
                 readonly property int tipDelay: 200
                 readonly property string tip: {
-                    void fontCard.notesText
-                    return fontCard.storeText(fontCard.licenseStore.notesTooltip(fontCard.familyName, fontCard.fontFilePath)) + "\n(Click to view / edit notes)"
+                    void cardHeader.fontCard.notesText
+                    return cardHeader.fontCard.storeText(cardHeader.fontCard.licenseStore.notesTooltip(cardHeader.fontCard.familyName, cardHeader.fontCard.fontFilePath)) + "\n(Click to view / edit notes)"
                 }
             }
         }
 
         Lazy {
             id: styleFormatBadge
-            active: fontCard.isStyleCardMode
+            active: cardHeader.fontCard.isStyleCardMode
             sourceComponent: Pill {
                 objectName: "styleFormatBadge"
-                text: fontCard.effectiveFormat
+                text: cardHeader.fontCard.effectiveFormat
             }
         }
         Lazy {
             id: versionBadge
-            active: fontCard.versionText.length > 0
+            active: cardHeader.fontCard.versionText.length > 0
             sourceComponent: Pill {
                 objectName: "versionBadge"
-                text: fontCard.versionText
+                text: cardHeader.fontCard.versionText
             }
         }
         Pill {
@@ -187,20 +189,20 @@ Item {
             objectName: "stylePill"
             // The family name keeps its width first.
             visible: leftRow.styleFits
-            text: fontCard.stylePillText
+            text: cardHeader.fontCard.stylePillText
         }
         Lazy {
             id: matchScorePill
-            active: fontCard.isMatcherMode && fontCard.matchScore.length > 0
+            active: cardHeader.fontCard.isMatcherMode && cardHeader.fontCard.matchScore.length > 0
             sourceComponent: Pill {
                 objectName: "matchScorePill"
-                text: fontCard.matchScore + " MATCH"
+                text: cardHeader.fontCard.matchScore + " MATCH"
                 accent: true
             }
         }
         Lazy {
             id: comparingPill
-            active: fontCard.isMatcherMode && fontCard.isComparing
+            active: cardHeader.fontCard.isMatcherMode && cardHeader.fontCard.isComparing
             sourceComponent: Pill {
                 objectName: "comparingPill"
                 text: "COMPARING"
@@ -213,8 +215,8 @@ Item {
             objectName: "heart"
             anchors.verticalCenter: parent.verticalCenter
             height: 18
-            readonly property bool animating: fontCard.heartAnimating
-            width: 18 * (animating ? fontCard.heartOpen : (fontCard.isFavorite || fontCard.hovered ? 1 : 0))
+            readonly property bool animating: cardHeader.fontCard.heartAnimating
+            width: 18 * (animating ? cardHeader.fontCard.heartOpen : (cardHeader.fontCard.isFavorite || cardHeader.fontCard.hovered ? 1 : 0))
             visible: width > 0
 
             Rectangle {
@@ -232,21 +234,21 @@ Item {
             KernovaIcon {
                 id: heartIcon
                 anchors.centerIn: parent
-                name: fontCard.isFavorite ? "favorite" : "favorite_border"
+                name: cardHeader.fontCard.isFavorite ? "favorite" : "favorite_border"
                 size: 16
-                iconColor: fontCard.isFavorite ? Theme.colorDanger : heartArea.containsMouse ? Theme.colorDanger
+                iconColor: cardHeader.fontCard.isFavorite ? Theme.colorDanger : heartArea.containsMouse ? Theme.colorDanger
                                                                                             : Theme.textMuted
             }
             MouseArea {
                 id: heartArea
-                onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                onContainsMouseChanged: cardHeader.fontCard.hoverTip(parent, containsMouse)
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: fontCard.favoriteToggled()
+                onClicked: cardHeader.fontCard.favoriteToggled()
             }
             readonly property int tipDelay: 250
-            readonly property string tip: fontCard.isFavorite || fontCard.filterMode === 2 ? "Remove from Favorites (F / Space)"
+            readonly property string tip: cardHeader.fontCard.isFavorite || cardHeader.fontCard.filterMode === 2 ? "Remove from Favorites (F / Space)"
                                                                    : "Add to Favorites (F / Space)"
         }
 
@@ -254,10 +256,10 @@ Item {
             id: classificationBadge
             objectName: "classificationBadge"
             anchors.verticalCenter: parent.verticalCenter
-            readonly property string label: fontCard.classificationName.toUpperCase()
+            readonly property string label: cardHeader.fontCard.classificationName.toUpperCase()
             readonly property bool wanted: {
-                var n = fontCard.classificationName.toLowerCase()
-                return n.length > 0 && !fontCard.isColor && !fontCard.isEmojiFont && n !== "all" && n !== "unknown"
+                var n = cardHeader.fontCard.classificationName.toLowerCase()
+                return n.length > 0 && !cardHeader.fontCard.isColor && !cardHeader.fontCard.isEmojiFont && n !== "all" && n !== "unknown"
                         && n !== "unknown / non-font" && n !== "none"
             }
             visible: leftRow.classFits
@@ -279,11 +281,11 @@ Item {
             }
             MouseArea {
                 id: classArea
-                onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                onContainsMouseChanged: cardHeader.fontCard.hoverTip(parent, containsMouse)
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: fontCard.classificationClicked(classificationBadge)
+                onClicked: cardHeader.fontCard.classificationClicked(classificationBadge)
             }
             readonly property int tipDelay: 350
             readonly property string tip: "Click to change classification"
@@ -291,18 +293,18 @@ Item {
 
         Lazy {
             id: lastUsedPill
-            active: fontCard.filterMode === 10 && fontCard.lastUsedText.length > 0
+            active: cardHeader.fontCard.filterMode === 10 && cardHeader.fontCard.lastUsedText.length > 0
             sourceComponent: Pill {
                 objectName: "lastUsedPill"
-                text: fontCard.lastUsedText
+                text: cardHeader.fontCard.lastUsedText
             }
         }
         Lazy {
             id: useCountPill
-            active: fontCard.filterMode === 11
+            active: cardHeader.fontCard.filterMode === 11
             sourceComponent: Pill {
                 objectName: "useCountPill"
-                text: fontCard.useCount + "x used"
+                text: cardHeader.fontCard.useCount + "x used"
             }
         }
     }
@@ -312,12 +314,12 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        visible: !fontCard.isStyleCardMode && fontCard.showActionButtons
+        visible: !cardHeader.fontCard.isStyleCardMode && cardHeader.fontCard.showActionButtons
         width: visible ? implicitWidth : 0
 
         Lazy {
             id: countdownLoader
-            active: fontCard.countdownShown
+            active: cardHeader.fontCard.countdownShown
             sourceComponent: Rectangle {
                 id: countdownPill
                 objectName: "countdownPill"
@@ -326,29 +328,29 @@ Item {
                 radius: 9
                 color: countdownArea.containsMouse ? Theme.bgHover : "transparent"
                 border.width: 1
-                border.color: fontCard.countdownUrgent ? Theme.accentOrange : Theme.borderColor
+                border.color: cardHeader.fontCard.countdownUrgent ? Theme.accentOrange : Theme.borderColor
                 readonly property color textColor: countdownText.color
                 Text {
                     id: countdownText
                     textFormat: Text.PlainText
                     objectName: "countdownText"
                     anchors.centerIn: parent
-                    text: fontCard.formattedCountdown
+                    text: cardHeader.fontCard.formattedCountdown
                     font.family: "monospace"
                     font.pixelSize: 10
                     font.weight: Font.Bold
-                    color: fontCard.countdownUrgent ? Theme.accentOrange : Theme.textSecondary
+                    color: cardHeader.fontCard.countdownUrgent ? Theme.accentOrange : Theme.textSecondary
                 }
                 MouseArea {
                     id: countdownArea
-                    onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                    onContainsMouseChanged: cardHeader.fontCard.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: fontCard.ensureCountdownMenu().popup(countdownPill, 0, countdownPill.height + 4)
+                    onClicked: cardHeader.fontCard.ensureCountdownMenu().popup(countdownPill, 0, countdownPill.height + 4)
                 }
                 readonly property int tipDelay: 250
-                readonly property string tip: "Activation Timer (" + fontCard.formattedCountdown
+                readonly property string tip: "Activation Timer (" + cardHeader.fontCard.formattedCountdown
                               + " remaining) \u2014 Click to extend, make permanent, or deactivate"
             }
         }
@@ -356,13 +358,13 @@ Item {
         Pill {
             id: formatPill
             objectName: "formatPill"
-            visible: fontCard.width >= 240
-            text: fontCard.effectiveFormat
-            tint: fontCard.effectiveFormat === "COLOR" ? Theme.accentOrange : "transparent"
+            visible: cardHeader.fontCard.width >= 240
+            text: cardHeader.fontCard.effectiveFormat
+            tint: cardHeader.fontCard.effectiveFormat === "COLOR" ? Theme.accentOrange : "transparent"
         }
         Lazy {
             id: variableColorPill
-            active: fontCard.isColor && fontCard.isVariable && fontCard.width >= 290
+            active: cardHeader.fontCard.isColor && cardHeader.fontCard.isVariable && cardHeader.fontCard.width >= 290
             sourceComponent: Pill {
                 objectName: "variableColorPill"
                 text: "VAR"
@@ -371,11 +373,11 @@ Item {
         Rectangle {
             id: licenseBadge
             objectName: "licenseBadge"
-            visible: fontCard.width >= 380 && fontCard.effectiveLicenseInfo !== null
+            visible: cardHeader.fontCard.width >= 380 && cardHeader.fontCard.effectiveLicenseInfo !== null
             anchors.verticalCenter: parent.verticalCenter
-            readonly property bool managed: fontCard.effectiveLicenseInfo && fontCard.effectiveLicenseInfo.userManaged === true
-            readonly property string label: fontCard.effectiveLicenseInfo
-                                            ? String(fontCard.effectiveLicenseInfo.title).toUpperCase() : ""
+            readonly property bool managed: cardHeader.fontCard.effectiveLicenseInfo && cardHeader.fontCard.effectiveLicenseInfo.userManaged === true
+            readonly property string label: cardHeader.fontCard.effectiveLicenseInfo
+                                            ? String(cardHeader.fontCard.effectiveLicenseInfo.title).toUpperCase() : ""
             height: 18
             width: licenseText.implicitWidth + 12
             radius: 9
@@ -394,19 +396,19 @@ Item {
             }
             MouseArea {
                 id: licenseArea
-                onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                onContainsMouseChanged: cardHeader.fontCard.hoverTip(parent, containsMouse)
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: fontCard.openLicense()
+                onClicked: cardHeader.fontCard.openLicense()
             }
             readonly property int tipDelay: 300
-            readonly property string tip: fontCard.effectiveLicenseInfo && fontCard.effectiveLicenseInfo.description
-                          ? fontCard.effectiveLicenseInfo.description : "Font License Rights"
+            readonly property string tip: cardHeader.fontCard.effectiveLicenseInfo && cardHeader.fontCard.effectiveLicenseInfo.description
+                          ? cardHeader.fontCard.effectiveLicenseInfo.description : "Font License Rights"
         }
         Lazy {
             id: revealButton
-            active: fontCard.isMatcherMode
+            active: cardHeader.fontCard.isMatcherMode
             sourceComponent: KernovaIcon {
                 objectName: "revealButton"
                 name: "folder_open"
@@ -414,11 +416,11 @@ Item {
                 iconColor: revealArea.containsMouse ? Theme.accentOrange : Theme.textSecondary
                 MouseArea {
                     id: revealArea
-                    onContainsMouseChanged: fontCard.hoverTip(parent, containsMouse)
+                    onContainsMouseChanged: cardHeader.fontCard.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: fontCard.revealRequested()
+                    onClicked: cardHeader.fontCard.revealRequested()
                 }
                 readonly property int tipDelay: 300
                 readonly property string tip: "Reveal font file in the file manager"
@@ -428,7 +430,7 @@ Item {
 
     // A header item that most cards never show, made only when shown: a grid
     // makes cards by the hundred while it scrolls.
-    component Lazy: Loader {
+    component Lazy: LazyLoader {
         visible: active
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import "../../Components"
@@ -17,10 +19,10 @@ Item {
         id: folderView
         objectName: "folderView"
         anchors.fill: parent
-        visible: !sidebarView.compact
+        visible: !folderList.sidebarView.compact
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: sidebarView.folderList
+        model: folderList.sidebarView.folderList
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         delegate: SidebarFolderRow {
             required property var modelData
@@ -31,7 +33,7 @@ Item {
     }
     Text {
         objectName: "noFoldersText"
-        visible: sidebarView.folderList.length === 0 && !sidebarView.compact
+        visible: folderList.sidebarView.folderList.length === 0 && !folderList.sidebarView.compact
         anchors.left: parent.left
         anchors.leftMargin: 18
         y: 6
@@ -42,32 +44,32 @@ Item {
     }
     // Compact form: one numbered square per root folder.
     Column {
-        visible: sidebarView.compact
+        visible: folderList.sidebarView.compact
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 4
         Repeater {
-            model: sidebarView.compact ? sidebarView.rootFolders : []
+            model: folderList.sidebarView.compact ? folderList.sidebarView.rootFolders : []
             delegate: Rectangle {
                 id: rootSquare
                 required property var modelData
                 required property int index
                 width: 30; height: 30
                 radius: Theme.radiusMd
-                readonly property bool shown: sidebarView.catalog.filterMode === 8
-                                              && sidebarView.catalog.activeFolderPath === modelData.path
+                readonly property bool shown: folderList.sidebarView.catalog.filterMode === 8
+                                              && folderList.sidebarView.catalog.activeFolderPath === modelData.path
                 color: shown ? Theme.colorAccentSubtle : (sqArea.containsMouse ? Theme.bgHover : Theme.bgSubtle)
                 border.color: shown ? Theme.colorAccent : Theme.borderColor
                 Text {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
-                    text: String(index + 1)
+                    text: String(rootSquare.index + 1)
                     font.family: Theme.fontUi
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     color: Theme.textPrimary
                 }
                 Rectangle {
-                    visible: String(modelData.cloudProvider || "").length > 0
+                    visible: String(rootSquare.modelData.cloudProvider || "").length > 0
                     anchors.right: parent.right
                     anchors.top: parent.top
                     anchors.margins: 2
@@ -79,14 +81,14 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: sidebarView.catalog.activeFolderPath = modelData.path
+                    onClicked: folderList.sidebarView.catalog.activeFolderPath = modelData.path
                 }
                 KernovaToolTip {
                     shown: sqArea.containsMouse
                     delay: 400
                     text: rootSquare.modelData.isOnline === false
                           ? (rootSquare.modelData.name || rootSquare.modelData.path) + " (Disconnected / Drive Offline)"
-                          : (rootSquare.modelData.name || rootSquare.modelData.path) + " (" + sidebarView.formatCount(rootSquare.modelData.count) + ")"
+                          : (rootSquare.modelData.name || rootSquare.modelData.path) + " (" + folderList.sidebarView.formatCount(rootSquare.modelData.count) + ")"
                 }
             }
         }
@@ -103,7 +105,7 @@ Item {
                 return
             drop.accept(Qt.CopyAction)
             var urls = drop.urls
-            Qt.callLater(sidebarView.handleFolderDrop, urls)
+            Qt.callLater(folderList.sidebarView.handleFolderDrop, urls)
         }
     }
     Rectangle {

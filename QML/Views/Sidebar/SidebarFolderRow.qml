@@ -7,25 +7,25 @@ Rectangle {
     // The sidebar the row belongs to: its width, compact state and actions.
     required property var sidebarView
     property var folder: ({})
-    readonly property bool shown: sidebarView.catalog.filterMode === 8
-                                  && sidebarView.catalog.activeFolderPath === folder.path
-    readonly property string cloudIcon: sidebarView.cloudIconOf(folder.cloudProvider)
+    readonly property bool shown: fr.sidebarView.catalog.filterMode === 8
+                                  && fr.sidebarView.catalog.activeFolderPath === fr.folder.path
+    readonly property string cloudIcon: fr.sidebarView.cloudIconOf(fr.folder.cloudProvider)
     height: 28
     radius: Theme.radiusSm
     color: shown ? Theme.colorAccentSubtle : (frArea.containsMouse || removeButton.hovered ? Theme.bgHover : "transparent")
-    readonly property real indent: 10 + (folder.depth || 0) * 14
+    readonly property real indent: 10 + (fr.folder.depth || 0) * 14
     KernovaIcon {
-        visible: folder.hasChildren === true
+        visible: fr.folder.hasChildren === true
         x: fr.indent - 2
         anchors.verticalCenter: parent.verticalCenter
-        name: folder.isExpanded ? "expand_more" : "chevron_right"
+        name: fr.folder.isExpanded ? "expand_more" : "chevron_right"
         size: 14
         iconColor: Theme.textMuted
         MouseArea {
             anchors.fill: parent
             anchors.margins: -3
             cursorShape: Qt.PointingHandCursor
-            onClicked: sidebarView.catalog.toggleFolderExpansion(fr.folder.path)
+            onClicked: fr.sidebarView.catalog.toggleFolderExpansion(fr.folder.path)
         }
     }
     KernovaIcon {
@@ -63,7 +63,7 @@ Rectangle {
             id: cloudArea
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: sidebarView.catalog.activeFolderPath = fr.folder.path
+            onClicked: fr.sidebarView.catalog.activeFolderPath = fr.folder.path
         }
         KernovaToolTip {
             shown: cloudArea.containsMouse
@@ -78,7 +78,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        text: sidebarView.formatCount(fr.folder.count)
+        text: fr.sidebarView.formatCount(fr.folder.count)
         font.family: Theme.fontUi
         font.pixelSize: 11
         color: Theme.textMuted
@@ -91,16 +91,16 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: function(mouse) {
             if (mouse.button === Qt.RightButton)
-                sidebarView.openMenu(sidebarView.folderMenuItems(fr.folder), fr, mouse.x, mouse.y)
+                fr.sidebarView.openMenu(fr.sidebarView.folderMenuItems(fr.folder), fr, mouse.x, mouse.y)
             else
-                sidebarView.catalog.activeFolderPath = fr.folder.path
+                fr.sidebarView.catalog.activeFolderPath = fr.folder.path
         }
     }
     // A Tab stop: Return or Space opens the folder.
     activeFocusOnTab: true
-    Keys.onReturnPressed: sidebarView.catalog.activeFolderPath = fr.folder.path
-    Keys.onEnterPressed: sidebarView.catalog.activeFolderPath = fr.folder.path
-    Keys.onSpacePressed: sidebarView.catalog.activeFolderPath = fr.folder.path
+    Keys.onReturnPressed: fr.sidebarView.catalog.activeFolderPath = fr.folder.path
+    Keys.onEnterPressed: fr.sidebarView.catalog.activeFolderPath = fr.folder.path
+    Keys.onSpacePressed: fr.sidebarView.catalog.activeFolderPath = fr.folder.path
     FocusRing { objectName: "rowFocusRing"; anchors.margins: 0; shown: fr.activeFocus; controlRadius: fr.radius }
     SidebarRowButton {
         id: removeButton
@@ -110,11 +110,11 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         iconName: "close"
         tooltip: "Remove Folder"
-        onClicked: sidebarView.catalog.removeWatchedFolder(fr.folder.path)
+        onClicked: fr.sidebarView.catalog.removeWatchedFolder(fr.folder.path)
     }
     KernovaToolTip {
         shown: frArea.containsMouse
         delay: 600
-        text: sidebarView.folderTooltip(fr.folder)
+        text: fr.sidebarView.folderTooltip(fr.folder)
     }
 }

@@ -14,12 +14,12 @@ Rectangle {
     signal clicked()
     signal rightClicked(real mx, real my)
     x: 6
-    width: sidebarView.width - 12
+    width: nr.sidebarView.width - 12
     height: 28
     radius: Theme.radiusMd
     color: active ? Theme.colorAccentSubtle : (nrArea.containsMouse ? Theme.bgHover : "transparent")
     KernovaIcon {
-        x: sidebarView.compact ? (parent.width - width) / 2 : 8
+        x: nr.sidebarView.compact ? (parent.width - width) / 2 : 8
         anchors.verticalCenter: parent.verticalCenter
         name: nr.iconName
         size: 16
@@ -27,7 +27,7 @@ Rectangle {
     }
     Text {
         textFormat: Text.PlainText
-        visible: !sidebarView.compact
+        visible: !nr.sidebarView.compact
         x: 32
         width: parent.width - x - countLabel.width - 14
         anchors.verticalCenter: parent.verticalCenter
@@ -41,7 +41,7 @@ Rectangle {
     Text {
         id: countLabel
         textFormat: Text.PlainText
-        visible: !sidebarView.compact && nr.countText.length > 0
+        visible: !nr.sidebarView.compact && nr.countText.length > 0
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
@@ -68,7 +68,7 @@ Rectangle {
     Keys.onSpacePressed: nr.clicked()
     FocusRing { objectName: "rowFocusRing"; anchors.margins: 0; shown: nr.activeFocus; controlRadius: nr.radius }
     KernovaToolTip {
-        shown: nrArea.containsMouse && (sidebarView.compact || nr.tooltip !== nr.label)
+        shown: nrArea.containsMouse && (nr.sidebarView.compact || nr.tooltip !== nr.label)
         delay: 500
         text: nr.tooltip
     }

@@ -14,7 +14,7 @@ Item {
     signal toggled()
     signal addClicked()
     signal rightClicked()
-    width: sidebarView.width
+    width: sh.sidebarView.width
     height: 28
     MouseArea {
         id: shArea
@@ -28,14 +28,14 @@ Item {
         }
     }
     KernovaIcon {
-        visible: sidebarView.compact
+        visible: sh.sidebarView.compact
         anchors.centerIn: parent
         name: sh.iconName.length > 0 ? sh.iconName : (sh.folded ? "expand_more" : "expand_less")
         size: 18
         iconColor: shArea.containsMouse ? Theme.textPrimary : Theme.textMuted
     }
     Row {
-        visible: !sidebarView.compact
+        visible: !sh.sidebarView.compact
         x: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
@@ -57,7 +57,7 @@ Item {
         }
     }
     Rectangle {
-        visible: sh.addTooltip.length > 0 && !sidebarView.compact
+        visible: sh.addTooltip.length > 0 && !sh.sidebarView.compact
         objectName: sh.objectName + "_add"
         anchors.right: parent.right
         anchors.rightMargin: 10
