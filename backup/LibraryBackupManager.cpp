@@ -95,13 +95,6 @@ std::string localStamp()
 
 }  // namespace
 
-LibraryBackupManager& LibraryBackupManager::instance()
-{
-    static LibraryBackupManager manager(FontDatabase::getInstance(), CollectionStore::instance(),
-                                        GoogleCatalogIndex::shared());
-    return manager;
-}
-
 LibraryBackupManager::LibraryBackupManager(FontDatabase& database, CollectionStore& store,
                                            GoogleCatalogIndex& google)
     : m_db(database), m_store(store), m_google(google)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The process-wide owner of portable backups: builds and writes the backup
+// The owner of portable backups: builds and writes the backup
 // document, compares a backup with the library, writes safety snapshots,
 // clears the user's organisation, restores and merges a backup, and attaches
 // fonts that a restore left pending once they reach the catalogue.
@@ -45,9 +45,7 @@ struct LibraryCounts {
 
 class LibraryBackupManager {
 public:
-    static LibraryBackupManager& instance();
-
-    // Over the given stores (tests); instance() uses the process-wide ones.
+    // Over the stores the program (or a test) hands in.
     LibraryBackupManager(FontDatabase& database, CollectionStore& store, GoogleCatalogIndex& google);
 
     // Where safety snapshots and pre-restore snapshots go: the shared data
