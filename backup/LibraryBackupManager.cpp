@@ -20,6 +20,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <unordered_map>
 
@@ -178,6 +179,29 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         };
 
         const std::vector<CollectionRecord> collectionRecords = m_store.getCollections();
+        // The collections' references, most of the document, are built on a
+        // thread of their own while the rest is read and built here.
+        std::future<json> collectionsBuilt = std::async(std::launch::async, [&] {
+            json collections = json::array();
+            for (const CollectionRecord& c : collectionRecords) {
+                json e = json::object();
+                e["id"] = c.id;
+                e["name"] = c.name;
+                e["parentId"] = c.parentId;
+                e["color"] = c.color;
+                e["icon"] = c.icon;
+                e["isActive"] = c.isActive;
+                e["isSmart"] = c.isSmart;
+                e["rulesJson"] = c.rules;
+                e["isProjectSet"] = c.isProjectSet;
+                e["clientName"] = c.clientName;
+                e["lastActivatedAt"] = std::max<int64_t>(c.lastActivatedAt, 0);
+                e["activationCount"] = std::max<int32_t>(c.activationCount, 0);
+                e["fonts"] = references(c.fonts);
+                collections.push_back(std::move(e));
+            }
+            return collections;
+        });
         struct TagEntry {
             json members;
             std::vector<std::string> paths;
@@ -263,24 +287,6 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         stats["styleOverridesCount"] = overrides.size();
         manifest["stats"] = std::move(stats);
 
-        json collections = json::array();
-        for (const CollectionRecord& c : collectionRecords) {
-            json e = json::object();
-            e["id"] = c.id;
-            e["name"] = c.name;
-            e["parentId"] = c.parentId;
-            e["color"] = c.color;
-            e["icon"] = c.icon;
-            e["isActive"] = c.isActive;
-            e["isSmart"] = c.isSmart;
-            e["rulesJson"] = c.rules;
-            e["isProjectSet"] = c.isProjectSet;
-            e["clientName"] = c.clientName;
-            e["lastActivatedAt"] = std::max<int64_t>(c.lastActivatedAt, 0);
-            e["activationCount"] = std::max<int32_t>(c.activationCount, 0);
-            e["fonts"] = references(c.fonts);
-            collections.push_back(std::move(e));
-        }
         favorites["fonts"] = references(favoriteFonts);
         json tagList = json::array();
         for (TagEntry& t : tags) {
@@ -289,7 +295,7 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         }
 
         json document = json::object();
-        document["collections"] = std::move(collections);
+        document["collections"] = collectionsBuilt.get();
         document["favorites"] = std::move(favorites);
         document["fontNotes"] = std::move(notes);
         document["manifest"] = std::move(manifest);

@@ -584,11 +584,20 @@ private:
             const std::string found = resolvedPath(n);
             if (!saveNote(n, found))
                 return false;
+            // Under each distinct key, two keys to a call: the record is
+            // normalised once per call.
             const QJsonObject record = licenceRecordOf(n);
-            for (const std::string& key : {n.fontKey, found, n.familyName, n.postscriptName}) {
-                if (!key.empty())
-                    licences.put(QString::fromStdString(key), QString(), record);
+            QString keys[4];
+            int count = 0;
+            for (const std::string* key : {&n.fontKey, &found, &n.familyName, &n.postscriptName}) {
+                if (key->empty())
+                    continue;
+                const QString text = QString::fromStdString(*key);
+                if (std::find(keys, keys + count, text) == keys + count)
+                    keys[count++] = text;
             }
+            for (int i = 0; i < count; i += 2)
+                licences.put(keys[i], i + 1 < count ? keys[i + 1] : QString(), record);
             const std::string countKey = noteCountKey(n);
             if (!n.notes.empty())
                 noteKeys.insert(countKey);
