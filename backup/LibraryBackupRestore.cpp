@@ -149,10 +149,10 @@ bool LibraryBackupManager::importBackup(const std::string& path, const RestoreOp
 namespace {
 
 // What a restore holds from reading the document until it has answered: the
-// document's records, the lookup tables over this machine's catalogue, and
-// what placing the references found. Freed on a thread of its own.
+// document's records, this machine's catalogue and the lookup tables over it,
+// and what placing the references found. Freed on a thread of its own.
 struct RestoreHoldings {
-    std::vector<FontIdentity> identities;
+    std::vector<FontIdentity> identities;  // read by the catalogue thread
     FontLookupIndex index;
     BackupRecords records;
     // The library path of each local reference and note, in the order the
