@@ -1,6 +1,10 @@
 #include "app/BackupCatalogLink.h"
 
+#include "backup/GoogleCatalogIndex.h"
+#include "backup/LibraryBackupManager.h"
 #include "catalog/FontCatalogModel.h"
+#include "db/FontDatabase.h"
+#include "library/organisation/CollectionStore.h"
 
 namespace {
 
@@ -11,6 +15,14 @@ constexpr int kQuietTicks = 6;
 constexpr int kGiveUpTicks = 1200;
 
 }  // namespace
+
+Kernova::Backup::LibraryBackupManager& programBackupManager()
+{
+    static Kernova::Backup::LibraryBackupManager manager(Kernova::FontDatabase::getInstance(),
+                                                         CollectionStore::instance(),
+                                                         Kernova::Backup::GoogleCatalogIndex::shared());
+    return manager;
+}
 
 CatalogBackupLink::CatalogBackupLink(FontCatalogModel* model, QObject* parent) : QObject(parent), m_model(model)
 {

@@ -10,6 +10,15 @@
 
 class FontCatalogModel;
 
+namespace Kernova::Backup {
+class LibraryBackupManager;
+}
+
+// The program's backup manager, over the process-wide catalogue,
+// organisation store and Google Fonts index. It lives as long as the
+// process: a backup task on a pool thread may outlast the windows.
+Kernova::Backup::LibraryBackupManager& programBackupManager();
+
 // The backup actions' view of the catalogue, over the catalogue model's
 // public members: a reload, and a watched folder with word once the model's
 // ingestion of it has ended.

@@ -3,7 +3,6 @@
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
 #include "analysis/BackgroundJobQueue.h"
-#include "backup/LibraryBackupManager.h"
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
 #include "library/CloudDrives.h"
@@ -50,9 +49,6 @@ SettingsServices settings()
     services.database = []() -> Kernova::FontDatabase& { return Kernova::FontDatabase::getInstance(); };
     services.specimens = []() -> SpecimenDatabase& { return SpecimenDatabase::instance(); };
     services.activator = []() -> FontActivator& { return FontActivator::getInstance(); };
-    services.backups = []() -> Kernova::Backup::LibraryBackupManager& {
-        return Kernova::Backup::LibraryBackupManager::instance();
-    };
     services.cloudFolders = []() -> CloudFolderLocator& { return CloudFolderLocator::instance(); };
     services.rebuildSpecimenCache = [] { Kernova::BackgroundJobQueue::instance()->rebuildSpecimenCache(); };
     return services;

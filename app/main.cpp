@@ -411,6 +411,9 @@ void makeControllers(Program& p)
     logInfo("Main: FontCompareController initialized.");
     logInfo("Main: Initializing FontSettingsController...");
     p.settings = std::make_unique<FontSettingsController>(ControllerServices::settings());
+    FontSettingsController::BackupSeams backups;
+    backups.manager = &programBackupManager();
+    p.settings->setBackupSeams(std::move(backups));
     logInfo("Main: FontSettingsController initialized.");
     logInfo("Main: Initializing SpecimenPrintController...");
     p.printCatalog = std::make_unique<PrintCatalogLink>(p.model.get());

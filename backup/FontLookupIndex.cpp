@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace Kernova::Backup {
@@ -27,14 +28,6 @@ void takeLast(std::unordered_map<std::string, std::string>& table, std::string k
 {
     if (!key.empty())
         table[std::move(key)] = path;
-}
-
-const std::string* find(const std::unordered_map<std::string, std::string>& table, const std::string& key)
-{
-    if (key.empty())
-        return nullptr;
-    const auto it = table.find(key);
-    return it == table.end() ? nullptr : &it->second;
 }
 
 std::string withoutDrive(const std::string& forward)
@@ -68,7 +61,7 @@ std::string probeOnDisk(const FontLookupIndex& index, const std::string& rel)
 {
     if (!isSafeRelative(rel))
         return {};
-    for (const std::string& root : index.roots) {
+    for (const std::string& root : index.roots()) {
         const std::string candidate = root + "/" + rel;
         std::error_code ec;
         if (!std::filesystem::exists(candidate, ec))
@@ -117,93 +110,160 @@ bool fileOpensAsFont(const std::string& path)
 
 namespace {
 
-FontLookupIndex startIndex(std::size_t n, const std::vector<std::string>& watchedFolders)
-{
-    FontLookupIndex index;
-    index.roots = normaliseRoots(watchedFolders);
-    index.drivelessPathIndex.reserve(n);
-    index.relIndex.reserve(n);
-    index.cloudIndex.reserve(n / 4);
-    index.familyIndex.reserve(n / 2);
-    index.nameIndex.reserve(n * 3);
-    index.postscriptIndex.reserve(n * 2);
-    index.familyStyleIndex.reserve(n * 3);
-    return index;
-}
+using Table = FontLookupIndex::Table;
+constexpr std::size_t kTableCount = 7;
 
-// The path, name and family keys of one catalogue file.
-void addRow(FontLookupIndex& index, const std::string& p, const std::string& familyName, const std::string& styleName)
-{
-    const std::string forward = toForwardSlashes(p);
+}  // namespace
 
-    takeLast(index.drivelessPathIndex, Text::lowerAscii(withoutDrive(forward)), p);
+// The catalogue's rows and the tables over them, each filled once, on the
+// first lookup in it.
+struct FontLookupIndex::Tables {
+    std::vector<FontLookupRow> rows;
+    std::vector<std::string> rowPostscripts;
+    std::vector<std::pair<std::string, std::string>> postscripts;
+    std::once_flag built[kTableCount];
+    std::unordered_map<std::string, std::string> maps[kTableCount];
 
-    for (const std::string& root : index.roots) {
-        std::string rest;
-        if (pathBelowFolder(forward, root, rest)) {
-            keepFirst(index.relIndex, Text::lowerAscii(rest), p);
-            break;
-        }
-    }
-    const RelativePaths relative = computeRelativePaths({}, forward);
-    keepFirst(index.cloudIndex, Text::lowerAscii(relative.cloudRel), p);
+    std::unordered_map<std::string, std::string>& map(Table t) { return maps[static_cast<std::size_t>(t)]; }
+    void build(Table t, const std::vector<std::string>& roots);
+};
 
-    const std::string fileName = fileNameOf(forward);
-    const std::string base = baseNameOf(forward);
-    takeLast(index.nameIndex, Text::lowerAscii(fileName), p);
-    takeLast(index.nameIndex, Text::lowerAscii(base), p);
-    takeLast(index.nameIndex, normalizeNameKey(base), p);
+namespace {
 
-    if (!familyName.empty()) {
-        const std::string fam = Text::lowerAscii(familyName);
-        keepFirst(index.familyIndex, fam, p);
-        if (!styleName.empty()) {
-            const std::string style = Text::lowerAscii(styleName);
-            takeLast(index.familyStyleIndex, fam + "|" + style, p);
-            takeLast(index.familyStyleIndex, fam + " " + style, p);
-            takeLast(index.familyStyleIndex, normalizeNameKey(familyName + styleName), p);
-        }
-    }
-    if (!styleName.empty()) {
-        takeLast(index.postscriptIndex, Text::lowerAscii(styleName), p);
-        takeLast(index.postscriptIndex, normalizeNameKey(styleName), p);
-    }
-}
-
-// A PostScript name's keys; they win over the style texts of addRow.
-void addPostscript(FontLookupIndex& index, const std::string& ps, const std::string& path)
+// A PostScript name's keys; they win over the style texts.
+void addPostscript(std::unordered_map<std::string, std::string>& table, const std::string& ps, const std::string& path)
 {
     if (ps.empty() || path.empty())
         return;
-    index.postscriptIndex[Text::lowerAscii(ps)] = path;
+    table[Text::lowerAscii(ps)] = path;
     const std::string key = normalizeNameKey(ps);
     if (!key.empty())
-        index.postscriptIndex[key] = path;
+        table[key] = path;
 }
 
 }  // namespace
+
+// Each table takes the rows in catalogue order; where two rows give one key,
+// the table keeps the first or the last, as it always has.
+void FontLookupIndex::Tables::build(Table t, const std::vector<std::string>& roots)
+{
+    std::unordered_map<std::string, std::string>& table = map(t);
+    const std::size_t n = rows.size();
+    switch (t) {
+    case Table::Rel:
+        table.reserve(n);
+        for (const FontLookupRow& row : rows) {
+            const std::string forward = toForwardSlashes(row.path);
+            for (const std::string& root : roots) {
+                std::string rest;
+                if (pathBelowFolder(forward, root, rest)) {
+                    keepFirst(table, Text::lowerAscii(rest), row.path);
+                    break;
+                }
+            }
+        }
+        break;
+    case Table::Cloud:
+        table.reserve(n / 4);
+        for (const FontLookupRow& row : rows)
+            keepFirst(table, Text::lowerAscii(computeRelativePaths({}, toForwardSlashes(row.path)).cloudRel), row.path);
+        break;
+    case Table::DrivelessPath:
+        table.reserve(n);
+        for (const FontLookupRow& row : rows)
+            takeLast(table, Text::lowerAscii(withoutDrive(toForwardSlashes(row.path))), row.path);
+        break;
+    case Table::Postscript:
+        table.reserve(n * 2);
+        for (const FontLookupRow& row : rows) {
+            if (!row.styleName.empty()) {
+                takeLast(table, Text::lowerAscii(row.styleName), row.path);
+                takeLast(table, normalizeNameKey(row.styleName), row.path);
+            }
+        }
+        for (std::size_t i = 0; i < rowPostscripts.size() && i < n; ++i)
+            addPostscript(table, rowPostscripts[i], rows[i].path);
+        for (const auto& [ps, path] : postscripts)
+            addPostscript(table, ps, path);
+        break;
+    case Table::Name:
+        table.reserve(n * 3);
+        for (const FontLookupRow& row : rows) {
+            const std::string forward = toForwardSlashes(row.path);
+            const std::string base = baseNameOf(forward);
+            takeLast(table, Text::lowerAscii(fileNameOf(forward)), row.path);
+            takeLast(table, Text::lowerAscii(base), row.path);
+            takeLast(table, normalizeNameKey(base), row.path);
+        }
+        break;
+    case Table::FamilyStyle:
+        table.reserve(n * 3);
+        for (const FontLookupRow& row : rows) {
+            if (row.familyName.empty() || row.styleName.empty())
+                continue;
+            const std::string fam = Text::lowerAscii(row.familyName);
+            const std::string style = Text::lowerAscii(row.styleName);
+            takeLast(table, fam + "|" + style, row.path);
+            takeLast(table, fam + " " + style, row.path);
+            takeLast(table, normalizeNameKey(row.familyName + row.styleName), row.path);
+        }
+        break;
+    case Table::Family:
+        table.reserve(n / 2);
+        for (const FontLookupRow& row : rows) {
+            if (!row.familyName.empty())
+                keepFirst(table, Text::lowerAscii(row.familyName), row.path);
+        }
+        break;
+    }
+}
+
+FontLookupIndex::FontLookupIndex() : m_tables(std::make_unique<Tables>()) {}
+
+FontLookupIndex::FontLookupIndex(std::vector<FontLookupRow> rows, std::vector<std::string> rowPostscripts,
+                                 std::vector<std::pair<std::string, std::string>> postscripts,
+                                 const std::vector<std::string>& watchedFolders)
+    : m_roots(normaliseRoots(watchedFolders)), m_tables(std::make_unique<Tables>())
+{
+    m_tables->rows = std::move(rows);
+    m_tables->rowPostscripts = std::move(rowPostscripts);
+    m_tables->postscripts = std::move(postscripts);
+}
+
+FontLookupIndex::FontLookupIndex(FontLookupIndex&&) noexcept = default;
+FontLookupIndex& FontLookupIndex::operator=(FontLookupIndex&&) noexcept = default;
+FontLookupIndex::~FontLookupIndex() = default;
+
+const std::string* FontLookupIndex::find(Table table, const std::string& key) const
+{
+    if (key.empty() || !m_tables)
+        return nullptr;
+    Tables& tables = *m_tables;
+    std::call_once(tables.built[static_cast<std::size_t>(table)], [&] { tables.build(table, m_roots); });
+    const std::unordered_map<std::string, std::string>& map = tables.map(table);
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
 
 FontLookupIndex buildFontLookupIndex(const std::vector<FontLookupRow>& rows,
                                      const std::vector<std::string>& watchedFolders,
                                      const std::unordered_map<std::string, std::string>& postscriptToPath)
 {
-    FontLookupIndex index = startIndex(rows.size(), watchedFolders);
-    for (const FontLookupRow& row : rows)
-        addRow(index, row.path, row.familyName, row.styleName);
-    for (const auto& [ps, path] : postscriptToPath)
-        addPostscript(index, ps, path);
-    return index;
+    return FontLookupIndex(rows, {}, {postscriptToPath.begin(), postscriptToPath.end()}, watchedFolders);
 }
 
 FontLookupIndex buildFontLookupIndex(const std::vector<FontIdentity>& identities,
                                      const std::vector<std::string>& watchedFolders)
 {
-    FontLookupIndex index = startIndex(identities.size(), watchedFolders);
-    for (const FontIdentity& row : identities)
-        addRow(index, row.filePath, row.familyName, row.styleName);
-    for (const FontIdentity& row : identities)
-        addPostscript(index, row.postscriptName, row.filePath);
-    return index;
+    std::vector<FontLookupRow> rows;
+    std::vector<std::string> postscripts;
+    rows.reserve(identities.size());
+    postscripts.reserve(identities.size());
+    for (const FontIdentity& row : identities) {
+        rows.push_back({row.filePath, row.familyName, row.styleName});
+        postscripts.push_back(row.postscriptName);
+    }
+    return FontLookupIndex(std::move(rows), std::move(postscripts), {}, watchedFolders);
 }
 
 std::string resolveFontReference(const FontLookupIndex& index, const ReferenceClues& c)
@@ -213,7 +273,7 @@ std::string resolveFontReference(const FontLookupIndex& index, const ReferenceCl
         if (!found.empty())
             return found;
         if (isSafeRelative(c.rel)) {
-            if (const std::string* hit = find(index.relIndex, Text::lowerAscii(toForwardSlashes(c.rel))))
+            if (const std::string* hit = index.find(Table::Rel, Text::lowerAscii(toForwardSlashes(c.rel))))
                 return *hit;
         }
     }
@@ -222,22 +282,22 @@ std::string resolveFontReference(const FontLookupIndex& index, const ReferenceCl
         if (!found.empty())
             return found;
         if (isSafeRelative(c.cloudRel)) {
-            if (const std::string* hit = find(index.cloudIndex, Text::lowerAscii(toForwardSlashes(c.cloudRel))))
+            if (const std::string* hit = index.find(Table::Cloud, Text::lowerAscii(toForwardSlashes(c.cloudRel))))
                 return *hit;
         }
     }
     if (!c.path.empty()) {
         if (const std::string* hit =
-                find(index.drivelessPathIndex, Text::lowerAscii(withoutDrive(toForwardSlashes(c.path)))))
+                index.find(Table::DrivelessPath, Text::lowerAscii(withoutDrive(toForwardSlashes(c.path)))))
             return *hit;
     }
     if (!c.ps.empty()) {
         for (const std::string& key : {Text::lowerAscii(c.ps), normalizeNameKey(c.ps)}) {
-            if (const std::string* hit = find(index.postscriptIndex, key))
+            if (const std::string* hit = index.find(Table::Postscript, key))
                 return *hit;
         }
         for (const std::string& key : {Text::lowerAscii(c.ps), normalizeNameKey(c.ps)}) {
-            if (const std::string* hit = find(index.nameIndex, key))
+            if (const std::string* hit = index.find(Table::Name, key))
                 return *hit;
         }
     }
@@ -245,19 +305,19 @@ std::string resolveFontReference(const FontLookupIndex& index, const ReferenceCl
         const std::string fam = Text::lowerAscii(c.fam);
         const std::string style = Text::lowerAscii(c.style);
         for (const std::string& key : {fam + "|" + style, fam + " " + style, normalizeNameKey(c.fam + c.style)}) {
-            if (const std::string* hit = find(index.familyStyleIndex, key))
+            if (const std::string* hit = index.find(Table::FamilyStyle, key))
                 return *hit;
         }
     }
     if (!c.file.empty()) {
         const std::string base = baseNameOf(c.file);
         for (const std::string& key : {Text::lowerAscii(c.file), Text::lowerAscii(base), normalizeNameKey(base)}) {
-            if (const std::string* hit = find(index.nameIndex, key))
+            if (const std::string* hit = index.find(Table::Name, key))
                 return *hit;
         }
     }
     if (!c.fam.empty()) {
-        if (const std::string* hit = find(index.familyIndex, Text::lowerAscii(c.fam)))
+        if (const std::string* hit = index.find(Table::Family, Text::lowerAscii(c.fam)))
             return *hit;
     }
     return {};

@@ -1,14 +1,18 @@
 #pragma once
 
 // Finds the fonts a backup names on this machine: in-memory tables over the
-// local catalogue, built once per restore, and the resolution of one
-// reference from its most specific clue to its most general.
+// local catalogue, and the resolution of one reference from its most
+// specific clue to its most general. A table is built from the catalogue's
+// rows the first time a reference needs it, so a restore whose references
+// all name files below a watched folder builds one table, not seven.
 
 #include "db/FontIdentity.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Kernova::Backup {
@@ -19,18 +23,43 @@ struct FontLookupRow {
     std::string styleName;   // the style text
 };
 
-struct FontLookupIndex {
-    std::vector<std::string> roots;
-    std::unordered_map<std::string, std::string> relIndex;
-    std::unordered_map<std::string, std::string> cloudIndex;
-    std::unordered_map<std::string, std::string> drivelessPathIndex;
-    std::unordered_map<std::string, std::string> postscriptIndex;
-    std::unordered_map<std::string, std::string> nameIndex;
-    std::unordered_map<std::string, std::string> familyStyleIndex;
-    std::unordered_map<std::string, std::string> familyIndex;
+class FontLookupIndex {
+public:
+    // The tables a clue is looked up in.
+    enum class Table {
+        Rel,            // the path below the first watched folder holding it
+        Cloud,          // the path below a cloud-drive folder
+        DrivelessPath,  // the whole path without a drive letter
+        Postscript,     // PostScript names (and style texts, which they win over)
+        Name,           // file names, with and without extension
+        FamilyStyle,    // family and style together
+        Family,         // a family's first font
+    };
+
+    FontLookupIndex();
+    // `postscripts`: PostScript names and their paths, applied in this order
+    // after the rows' own (`rowPostscripts`, one per row or none).
+    FontLookupIndex(std::vector<FontLookupRow> rows, std::vector<std::string> rowPostscripts,
+                    std::vector<std::pair<std::string, std::string>> postscripts,
+                    const std::vector<std::string>& watchedFolders);
+    FontLookupIndex(FontLookupIndex&&) noexcept;
+    FontLookupIndex& operator=(FontLookupIndex&&) noexcept;
+    ~FontLookupIndex();
+
+    // The watched folders (forward slashes, no trailing slash).
+    const std::vector<std::string>& roots() const { return m_roots; }
+    // The path stored under `key` (lower-cased or a name key, as the table
+    // holds it), or null. Builds the table on its first use; any thread.
+    const std::string* find(Table table, const std::string& key) const;
+
     // Whether a file found on disk below a root is a font this program can
     // open; the default asks FreeType. Tests may replace it.
     std::function<bool(const std::string&)> opensAsFont;
+
+private:
+    struct Tables;
+    std::vector<std::string> m_roots;
+    std::unique_ptr<Tables> m_tables;
 };
 
 FontLookupIndex buildFontLookupIndex(const std::vector<FontLookupRow>& rows,

@@ -58,8 +58,8 @@ bool pathBelowFolder(const std::string& forwardPath, const std::string& folder, 
     if (folder.empty() || forwardPath.size() <= folder.size())
         return false;
     const bool fold = Platform::fileSystemFoldsCase() || hasDrive(forwardPath) || hasDrive(folder);
-    const std::string head = forwardPath.substr(0, folder.size());
-    if (fold ? Text::lowerAscii(head) != Text::lowerAscii(folder) : head != folder)
+    const std::string_view head = std::string_view(forwardPath).substr(0, folder.size());
+    if (fold ? !Text::equalsIgnoringAsciiCase(head, folder) : head != folder)
         return false;
     // Whole components: the folder must end where a separator follows.
     const char next = forwardPath[folder.size()];
@@ -69,10 +69,12 @@ bool pathBelowFolder(const std::string& forwardPath, const std::string& folder, 
     return true;
 }
 
-RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolders, const std::string& path)
+namespace {
+
+// computeRelativePaths over a path already in its forward-slash form.
+RelativePaths relativePathsOfForward(const std::vector<std::string>& watchedFolders, const std::string& forward)
 {
     RelativePaths out;
-    const std::string forward = toForwardSlashes(path);
     for (const std::string& folder : watchedFolders) {
         std::string rest;
         if (pathBelowFolder(forward, folder, rest)) {
@@ -80,10 +82,9 @@ RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolder
             break;
         }
     }
-    // Cloud markers: whole components; the first marker of the fixed order
-    // that occurs wins, at its first occurrence.
-    const std::string lower = Text::lowerAscii(forward);
-    const std::string_view view(lower);
+    // Cloud markers: whole components, any letter case; the first marker of
+    // the fixed order that occurs wins, at its first occurrence.
+    const std::string_view view(forward);
     std::size_t best = kCloudMarkers.size();
     std::size_t bestEnd = std::string::npos;
     std::size_t start = 0;
@@ -92,7 +93,7 @@ RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolder
         const std::size_t stop = slash == std::string_view::npos ? view.size() : slash;
         const std::string_view component = view.substr(start, stop - start);
         for (std::size_t m = 0; m < best; ++m) {
-            if (component == kCloudMarkers[m]) {
+            if (Text::equalsIgnoringAsciiCase(component, kCloudMarkers[m])) {
                 best = m;
                 bestEnd = slash;  // npos: the marker is the last component
                 break;
@@ -105,6 +106,13 @@ RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolder
     if (best < kCloudMarkers.size() && bestEnd != std::string::npos)
         out.cloudRel = skipSeparators(forward, bestEnd);
     return out;
+}
+
+}  // namespace
+
+RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolders, const std::string& path)
+{
+    return relativePathsOfForward(watchedFolders, toForwardSlashes(path));
 }
 
 namespace {
@@ -184,7 +192,7 @@ ReferenceFields describeFontReference(const ReferenceContext& context, const std
         ref.fam = baseNameOf(forward);
         ref.file = fileNameOf(forward);
     }
-    RelativePaths relative = computeRelativePaths(context.watchedFolders, path);
+    RelativePaths relative = relativePathsOfForward(context.watchedFolders, forward);
     ref.rel = std::move(relative.rel);
     ref.cloudRel = std::move(relative.cloudRel);
     ref.path = forward;
@@ -237,23 +245,23 @@ ReferenceContext makeReferenceContext(std::vector<FontIdentity>&& identities,
 
 nlohmann::json makeFontReference(const ReferenceContext& context, const std::string& path)
 {
-    const ReferenceFields f = describeFontReference(context, path);
+    ReferenceFields f = describeFontReference(context, path);
     nlohmann::json ref = nlohmann::json::object();
-    ref["ps"] = f.ps;
-    ref["fam"] = f.fam;
-    ref["style"] = f.style;
-    ref["file"] = f.file;
+    ref["ps"] = std::move(f.ps);
+    ref["fam"] = std::move(f.fam);
+    ref["style"] = std::move(f.style);
+    ref["file"] = std::move(f.file);
     if (f.isGoogle) {
         ref["provider"] = "google";
         ref["isGoogle"] = true;
-        ref["url"] = f.url;
+        ref["url"] = std::move(f.url);
         return ref;
     }
     if (!f.rel.empty())
-        ref["rel"] = f.rel;
+        ref["rel"] = std::move(f.rel);
     if (!f.cloudRel.empty())
-        ref["cloudRel"] = f.cloudRel;
-    ref["path"] = f.path;
+        ref["cloudRel"] = std::move(f.cloudRel);
+    ref["path"] = std::move(f.path);
     return ref;
 }
 

@@ -20,6 +20,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <unordered_map>
 
@@ -95,13 +96,6 @@ std::string localStamp()
 
 }  // namespace
 
-LibraryBackupManager& LibraryBackupManager::instance()
-{
-    static LibraryBackupManager manager(FontDatabase::getInstance(), CollectionStore::instance(),
-                                        GoogleCatalogIndex::shared());
-    return manager;
-}
-
 LibraryBackupManager::LibraryBackupManager(FontDatabase& database, CollectionStore& store,
                                            GoogleCatalogIndex& google)
     : m_db(database), m_store(store), m_google(google)
@@ -153,7 +147,7 @@ bool LibraryBackupManager::buildBackupJson(bool pretty, std::string& out, std::s
 }
 
 bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& out,
-                                               std::string& error)
+                                               std::string& error, std::shared_ptr<void>* leftovers)
 {
     try {
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -174,7 +168,7 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         }
         loadGoogleCatalogIndex();
         // A read made here is taken over; identities handed in are shared.
-        const ReferenceContext context =
+        ReferenceContext context =
             identities == &read ? makeReferenceContext(std::move(read), m_store.getWatchedFolders(), &m_google)
                                 : makeReferenceContext(*identities, m_store.getWatchedFolders(), &m_google);
         auto references = [&context](const std::vector<std::string>& paths) {
@@ -185,6 +179,29 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         };
 
         const std::vector<CollectionRecord> collectionRecords = m_store.getCollections();
+        // The collections' references, most of the document, are built on a
+        // thread of their own while the rest is read and built here.
+        std::future<json> collectionsBuilt = std::async(std::launch::async, [&] {
+            json collections = json::array();
+            for (const CollectionRecord& c : collectionRecords) {
+                json e = json::object();
+                e["id"] = c.id;
+                e["name"] = c.name;
+                e["parentId"] = c.parentId;
+                e["color"] = c.color;
+                e["icon"] = c.icon;
+                e["isActive"] = c.isActive;
+                e["isSmart"] = c.isSmart;
+                e["rulesJson"] = c.rules;
+                e["isProjectSet"] = c.isProjectSet;
+                e["clientName"] = c.clientName;
+                e["lastActivatedAt"] = std::max<int64_t>(c.lastActivatedAt, 0);
+                e["activationCount"] = std::max<int32_t>(c.activationCount, 0);
+                e["fonts"] = references(c.fonts);
+                collections.push_back(std::move(e));
+            }
+            return collections;
+        });
         struct TagEntry {
             json members;
             std::vector<std::string> paths;
@@ -270,24 +287,6 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         stats["styleOverridesCount"] = overrides.size();
         manifest["stats"] = std::move(stats);
 
-        json collections = json::array();
-        for (const CollectionRecord& c : collectionRecords) {
-            json e = json::object();
-            e["id"] = c.id;
-            e["name"] = c.name;
-            e["parentId"] = c.parentId;
-            e["color"] = c.color;
-            e["icon"] = c.icon;
-            e["isActive"] = c.isActive;
-            e["isSmart"] = c.isSmart;
-            e["rulesJson"] = c.rules;
-            e["isProjectSet"] = c.isProjectSet;
-            e["clientName"] = c.clientName;
-            e["lastActivatedAt"] = std::max<int64_t>(c.lastActivatedAt, 0);
-            e["activationCount"] = std::max<int32_t>(c.activationCount, 0);
-            e["fonts"] = references(c.fonts);
-            collections.push_back(std::move(e));
-        }
         favorites["fonts"] = references(favoriteFonts);
         json tagList = json::array();
         for (TagEntry& t : tags) {
@@ -296,7 +295,7 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         }
 
         json document = json::object();
-        document["collections"] = std::move(collections);
+        document["collections"] = collectionsBuilt.get();
         document["favorites"] = std::move(favorites);
         document["fontNotes"] = std::move(notes);
         document["manifest"] = std::move(manifest);
@@ -304,6 +303,13 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         document["styleOverrides"] = std::move(overrides);
         document["tags"] = std::move(tagList);
         out = writeBackupJson(document, false);
+        if (leftovers) {
+            struct Parts {
+                json document;
+                ReferenceContext context;
+            };
+            *leftovers = std::make_shared<Parts>(Parts{std::move(document), std::move(context)});
+        }
         return true;
     } catch (const std::exception& e) {
         out.clear();
@@ -322,19 +328,29 @@ bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* ident
                                           std::string& error, bool compress, int level)
 {
     std::string bytes;
-    if (compress) {
-        std::string text;
-        if (!writeBackupDocument(identities, text, error))
-            return false;
-        bytes = packContainer(text, level);
-        if (bytes.size() <= 5) {  // the header alone: nothing was compressed
-            error = "Export failed: the backup could not be compressed";
-            logError("LibraryBackupManager::exportBackup: " + error);
-            return false;
-        }
-    } else if (!writeBackupDocument(identities, bytes, error)) {
+    return packBackupOf(identities, bytes, error, compress, level, nullptr) && writeBackupFile(path, bytes, error);
+}
+
+bool LibraryBackupManager::packBackupOf(const std::vector<FontIdentity>* identities, std::string& bytes,
+                                        std::string& error, bool compress, int level, std::shared_ptr<void>* leftovers)
+{
+    bytes.clear();
+    if (!compress)
+        return writeBackupDocument(identities, bytes, error, leftovers);
+    std::string text;
+    if (!writeBackupDocument(identities, text, error, leftovers))
+        return false;
+    bytes = packContainer(text, level);
+    if (bytes.size() <= 5) {  // the header alone: nothing was compressed
+        error = "Export failed: the backup could not be compressed";
+        logError("LibraryBackupManager::exportBackup: " + error);
         return false;
     }
+    return true;
+}
+
+bool LibraryBackupManager::writeBackupFile(const std::string& path, const std::string& bytes, std::string& error)
+{
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         error = "Cannot open output file for writing: " + path;
@@ -353,13 +369,13 @@ bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* ident
 }
 
 std::string LibraryBackupManager::writeSnapshot(const std::string& fileName, std::string& error,
-                                                const std::vector<FontIdentity>* identities, int level)
+                                                const std::string* packed)
 {
     const std::filesystem::path folder = snapshotDirectory();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = (folder / fileName).string();
-    if (!exportBackupOf(identities, path, error, true, level))
+    if (packed ? !writeBackupFile(path, *packed, error) : !exportBackupOf(nullptr, path, error, true))
         return {};
     return path;
 }
@@ -388,16 +404,24 @@ std::string LibraryBackupManager::createSafetySnapshot(const std::string& previo
 
 std::string LibraryBackupManager::createPreRestoreSnapshot(std::string& error)
 {
-    return createPreRestoreSnapshot(error, nullptr);
+    std::string bytes;
+    if (!packPreRestoreSnapshot(nullptr, bytes, error, nullptr))
+        return {};
+    return writePreRestoreSnapshot(bytes, error);
 }
 
-std::string LibraryBackupManager::createPreRestoreSnapshot(std::string& error,
-                                                           const std::vector<FontIdentity>* identities)
+bool LibraryBackupManager::packPreRestoreSnapshot(const std::vector<FontIdentity>* identities, std::string& bytes,
+                                                  std::string& error, std::shared_ptr<void>* leftovers)
 {
     // The user waits for the restore behind this copy, which stays on this
     // machine: it is compressed at level 1 (read back as any container; at
     // level 9 this step took as long as the rest of the restore).
-    return writeSnapshot("before_restore_" + localStamp() + ".knbackup", error, identities, kPreRestoreLevel);
+    return packBackupOf(identities, bytes, error, true, kPreRestoreLevel, leftovers);
+}
+
+std::string LibraryBackupManager::writePreRestoreSnapshot(const std::string& bytes, std::string& error)
+{
+    return writeSnapshot("before_restore_" + localStamp() + ".knbackup", error, &bytes);
 }
 
 bool LibraryBackupManager::clearLibrary()

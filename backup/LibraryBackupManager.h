@@ -1,6 +1,6 @@
 #pragma once
 
-// The process-wide owner of portable backups: builds and writes the backup
+// The owner of portable backups: builds and writes the backup
 // document, compares a backup with the library, writes safety snapshots,
 // clears the user's organisation, restores and merges a backup, and attaches
 // fonts that a restore left pending once they reach the catalogue.
@@ -18,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <unordered_set>
@@ -44,9 +45,7 @@ struct LibraryCounts {
 
 class LibraryBackupManager {
 public:
-    static LibraryBackupManager& instance();
-
-    // Over the given stores (tests); instance() uses the process-wide ones.
+    // Over the stores the program (or a test) hands in.
     LibraryBackupManager(FontDatabase& database, CollectionStore& store, GoogleCatalogIndex& google);
 
     // Where safety snapshots and pre-restore snapshots go: the shared data
@@ -103,14 +102,25 @@ public:
 
 private:
     // The compact document; over `identities` when given, else over a read
-    // of the catalogue made here.
-    bool writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& json, std::string& error);
+    // of the catalogue made here. With `leftovers`, what it was built from
+    // is handed back instead of freed, for a caller that has the text to
+    // hand on first.
+    bool writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& json, std::string& error,
+                             std::shared_ptr<void>* leftovers = nullptr);
     // `level`: the container's compression level.
     bool exportBackupOf(const std::vector<FontIdentity>* identities, const std::string& path, std::string& error,
                         bool compress, int level = 9);
-    std::string writeSnapshot(const std::string& fileName, std::string& error,
-                              const std::vector<FontIdentity>* identities = nullptr, int level = 9);
-    std::string createPreRestoreSnapshot(std::string& error, const std::vector<FontIdentity>* identities);
+    // The file's bytes, then the file written whole from them.
+    bool packBackupOf(const std::vector<FontIdentity>* identities, std::string& bytes, std::string& error,
+                      bool compress, int level, std::shared_ptr<void>* leftovers);
+    bool writeBackupFile(const std::string& path, const std::string& bytes, std::string& error);
+    // In the snapshot folder: `packed` when given, else the library now.
+    std::string writeSnapshot(const std::string& fileName, std::string& error, const std::string* packed = nullptr);
+    // The pre-restore snapshot in two halves, so that a restore can build it
+    // while it reads the backup and write it once the backup has been read.
+    bool packPreRestoreSnapshot(const std::vector<FontIdentity>* identities, std::string& bytes, std::string& error,
+                                std::shared_ptr<void>* leftovers);
+    std::string writePreRestoreSnapshot(const std::string& bytes, std::string& error);
 
     FontDatabase& m_db;
     CollectionStore& m_store;

@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <map>
@@ -148,12 +149,17 @@ bool LibraryBackupManager::importBackup(const std::string& path, const RestoreOp
 namespace {
 
 // What a restore holds from reading the document until it has answered: the
-// document's records, the lookup tables over this machine's catalogue, and
-// what placing the references found. Freed on a thread of its own.
+// document's records, this machine's catalogue and the lookup tables over it,
+// and what placing the references found. Freed on a thread of its own.
 struct RestoreHoldings {
+    std::vector<FontIdentity> identities;  // read by the catalogue thread
     FontLookupIndex index;
     BackupRecords records;
-    std::set<std::string> connected;
+    // The library path of each local reference and note, in the order the
+    // parts are applied (empty: no font found).
+    std::vector<std::pair<const void*, std::string>> resolved;
+    std::size_t nextResolved = 0;
+    std::unordered_set<std::string> connected;
     std::map<std::string, SkippedFontRecord> skipped;
     std::vector<PendingRelink> relinks;
 };
@@ -163,10 +169,15 @@ struct RestoreHoldings {
 // applyInOneTransaction(), and a failure there puts everything back.
 class RestoreRun {
 public:
-    // Writes the pre-restore snapshot over the catalogue read here, or over
-    // a read of its own when given none; its path, or empty with `error`.
-    using SnapshotWriter =
-        std::function<std::string(std::string& error, const std::vector<FontIdentity>* identities)>;
+    // The pre-restore snapshot in two halves: its bytes, over the catalogue
+    // read here or over a read of its own when given none; then its file,
+    // whose path it gives (empty with `error` on failure).
+    struct SnapshotSteps {
+        std::function<bool(const std::vector<FontIdentity>* identities, std::string& bytes, std::string& error,
+                           std::shared_ptr<void>* leftovers)>
+            pack;
+        std::function<std::string(const std::string& bytes, std::string& error)> write;
+    };
 
     RestoreRun(FontDatabase& db, CollectionStore& store, const RestoreOptions& options, RestoreReport& report)
         : m_db(db), m_store(store), m_options(options), m_report(report),
@@ -188,23 +199,37 @@ public:
         return true;
     }
 
-    // The catalogue is read and its lookup tables are built on a thread
-    // while the document is read: neither changes anything. One read of the
-    // catalogue serves the tables and the pre-restore snapshot.
-    void startReadingCatalogue()
+    // While the document is read, a thread reads the catalogue once and
+    // builds the snapshot's bytes over it; neither changes anything, and
+    // nothing is written before the document has been read whole.
+    void startReadingCatalogue(SnapshotSteps steps)
     {
-        m_catalogueRead = m_readPromise.get_future();
+        m_snapshotSteps = std::move(steps);
         m_roots = m_store.getWatchedFolders();
-        m_tables = std::async(std::launch::async, [this] {
+        m_catalogueRead = m_readPromise.get_future();
+        m_snapshot = m_snapshotPromise.get_future();
+        m_catalogueThread = std::async(std::launch::async, [this] {
             bool read = false;
             try {
-                read = m_db.getFontIdentities(m_identities);
+                read = m_db.getFontIdentities(m_held->identities);
             } catch (...) {
                 m_readPromise.set_exception(std::current_exception());
                 throw;
             }
             m_readPromise.set_value(read);
-            return buildFontLookupIndex(m_identities, m_roots);
+            PackedSnapshot out;
+            std::shared_ptr<void> leftovers;
+            try {
+                // Without a catalogue the snapshot reads it itself (and fails alike).
+                out.packed =
+                    m_snapshotSteps.pack(read ? &m_held->identities : nullptr, out.bytes, out.error, &leftovers);
+            } catch (...) {
+                m_snapshotPromise.set_exception(std::current_exception());
+                throw;
+            }
+            // The restore goes on while the document the bytes came from is freed.
+            m_snapshotPromise.set_value(std::move(out));
+            leftovers.reset();
         });
     }
 
@@ -223,25 +248,53 @@ public:
         return true;
     }
 
-    // The library as it is now, kept where the user can find it; written
-    // while the lookup tables are finished.
-    bool saveLibraryBesideLookupTables(const SnapshotWriter& writeSnapshot)
+    // While the snapshot is still being built: the lookup tables over the
+    // catalogue, and the font each reference of the parts to apply names.
+    // Only reads.
+    void resolveReferences()
     {
-        const bool catalogueRead = m_catalogueRead.get();
-        std::string snapshotError;
-        std::future<std::string> snapshot = std::async(std::launch::async, [&] {
-            // Without a catalogue the snapshot reads it itself (and fails alike).
-            return writeSnapshot(snapshotError, catalogueRead ? &m_identities : nullptr);
-        });
-        m_held->index = m_tables.get();
-        m_report.snapshotPath = snapshot.get();
-        m_identities = {};
-        if (m_report.snapshotPath.empty())
-            return fail("The library could not be saved before restoring, so nothing was changed: " + snapshotError);
-        if (!catalogueRead)
-            return fail("The font catalogue could not be read, so nothing was changed.");
-        m_clock.mark("snapshot and lookup tables");
+        m_catalogueReadOk = m_catalogueRead.get();
         m_endpoints = Google::GoogleEndpoints::current();
+        if (!m_catalogueReadOk)
+            return;  // said once the snapshot has been tried
+        m_held->index = buildFontLookupIndex(m_held->identities, m_roots);
+        const BackupRecords& records = m_held->records;
+        const auto resolve = [this](const ReadReference& r) {
+            if (!r.isGoogle)
+                m_held->resolved.emplace_back(&r, resolveFontReference(m_held->index, cluesOf(r)));
+        };
+        if (m_options.restoreCollections && records.hasCollections) {
+            for (const BackupCollection& c : records.collections)
+                std::for_each(c.fonts.begin(), c.fonts.end(), resolve);
+        }
+        if (m_options.restoreTags && records.hasTags) {
+            for (const BackupTag& t : records.tags) {
+                if (!t.id.empty())
+                    std::for_each(t.fonts.begin(), t.fonts.end(), resolve);
+            }
+        }
+        if (m_options.restoreFavorites && records.hasFavorites)
+            std::for_each(records.favoriteFonts.begin(), records.favoriteFonts.end(), resolve);
+        if (m_options.restoreNotes && records.hasNotes) {
+            for (const BackupNote& n : records.notes) {
+                if (!n.fontKey.empty())
+                    m_held->resolved.emplace_back(&n, resolveFontReference(m_held->index, cluesOf(n)));
+            }
+        }
+        m_clock.mark("lookup");
+    }
+
+    // The library as it is now, kept where the user can find it.
+    bool saveLibrary()
+    {
+        PackedSnapshot snapshot = m_snapshot.get();
+        if (snapshot.packed)
+            m_report.snapshotPath = m_snapshotSteps.write(snapshot.bytes, snapshot.error);
+        if (m_report.snapshotPath.empty())
+            return fail("The library could not be saved before restoring, so nothing was changed: " + snapshot.error);
+        if (!m_catalogueReadOk)
+            return fail("The font catalogue could not be read, so nothing was changed.");
+        m_clock.mark("snapshot");
         return true;
     }
 
@@ -379,7 +432,7 @@ private:
         if (r.isGoogle) {
             key = googleKey(r, m_endpoints);
         } else {
-            key = resolveFontReference(m_held->index, {r.ps, r.fam, r.style, r.file, r.rel, r.cloudRel, r.path});
+            key = resolvedPath(r);
         }
         if (!key.empty()) {
             ++m_report.totalMapped;
@@ -528,15 +581,23 @@ private:
         for (const BackupNote& n : m_held->records.notes) {
             if (n.fontKey.empty())
                 continue;
-            const std::string found = resolveFontReference(
-                m_held->index, {n.postscriptName, n.familyName, "", n.fileName, "", "", n.fontKey});
+            const std::string found = resolvedPath(n);
             if (!saveNote(n, found))
                 return false;
+            // Under each distinct key, two keys to a call: the record is
+            // normalised once per call.
             const QJsonObject record = licenceRecordOf(n);
-            for (const std::string& key : {n.fontKey, found, n.familyName, n.postscriptName}) {
-                if (!key.empty())
-                    licences.put(QString::fromStdString(key), QString(), record);
+            QString keys[4];
+            int count = 0;
+            for (const std::string* key : {&n.fontKey, &found, &n.familyName, &n.postscriptName}) {
+                if (key->empty())
+                    continue;
+                const QString text = QString::fromStdString(*key);
+                if (std::find(keys, keys + count, text) == keys + count)
+                    keys[count++] = text;
             }
+            for (int i = 0; i < count; i += 2)
+                licences.put(keys[i], i + 1 < count ? keys[i + 1] : QString(), record);
             const std::string countKey = noteCountKey(n);
             if (!n.notes.empty())
                 noteKeys.insert(countKey);
@@ -637,13 +698,43 @@ private:
     std::filesystem::path m_licencePath;
     std::string m_dbError;
     bool m_storeTouched = false;
+    static ReferenceClues cluesOf(const ReadReference& r)
+    {
+        return {r.ps, r.fam, r.style, r.file, r.rel, r.cloudRel, r.path};
+    }
+    static ReferenceClues cluesOf(const BackupNote& n)
+    {
+        return {n.postscriptName, n.familyName, "", n.fileName, "", "", n.fontKey};
+    }
+
+    // The path resolveReferences() found for `item`; looked up now when it
+    // was not resolved there.
+    template <typename Item>
+    std::string resolvedPath(const Item& item)
+    {
+        std::vector<std::pair<const void*, std::string>>& resolved = m_held->resolved;
+        std::size_t& next = m_held->nextResolved;
+        if (next < resolved.size() && resolved[next].first == &item)
+            return std::move(resolved[next++].second);
+        return resolveFontReference(m_held->index, cluesOf(item));
+    }
+
+    // What the catalogue thread gives back.
+    struct PackedSnapshot {
+        bool packed = false;
+        std::string bytes;
+        std::string error;
+    };
+    bool m_catalogueReadOk = false;
     // Declared last so that the catalogue thread, which uses them, is joined
     // first when a restore ends early.
-    std::vector<FontIdentity> m_identities;
+    SnapshotSteps m_snapshotSteps;
     std::vector<std::string> m_roots;
     std::promise<bool> m_readPromise;
     std::future<bool> m_catalogueRead;
-    std::future<FontLookupIndex> m_tables;
+    std::promise<PackedSnapshot> m_snapshotPromise;
+    std::future<PackedSnapshot> m_snapshot;
+    std::future<void> m_catalogueThread;
 };
 
 }  // namespace
@@ -660,12 +751,20 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         error = run.error();
         return false;
     }
-    run.startReadingCatalogue();
-    const auto writeSnapshot = [this](std::string& snapshotError, const std::vector<FontIdentity>* identities) {
-        return createPreRestoreSnapshot(snapshotError, identities);
-    };
-    if (!run.readDocument(jsonText, m_google) || !run.saveLibraryBesideLookupTables(writeSnapshot) ||
-        !run.keepStateFiles() || !run.applyInOneTransaction()) {
+    run.startReadingCatalogue(
+        {[this](const std::vector<FontIdentity>* identities, std::string& bytes, std::string& snapshotError,
+                std::shared_ptr<void>* leftovers) {
+             return packPreRestoreSnapshot(identities, bytes, snapshotError, leftovers);
+         },
+         [this](const std::string& bytes, std::string& snapshotError) {
+             return writePreRestoreSnapshot(bytes, snapshotError);
+         }});
+    if (!run.readDocument(jsonText, m_google)) {
+        error = run.error();
+        return false;
+    }
+    run.resolveReferences();
+    if (!run.saveLibrary() || !run.keepStateFiles() || !run.applyInOneTransaction()) {
         error = run.error();
         return false;
     }

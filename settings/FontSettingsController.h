@@ -385,7 +385,9 @@ public:
         std::function<QString(const QString& title, const QString& filter)> openFile;
         std::function<QString(const QString& title)> pickFolder;
         std::function<QStringList()> searchFolders;  // where local backup archives are looked for
-        Kernova::Backup::LibraryBackupManager* manager = nullptr;  // null: the services' one
+        // The program's backups; a controller given none has no backup
+        // actions (each says so) and an empty restore report.
+        Kernova::Backup::LibraryBackupManager* manager = nullptr;
         // The account e-mail the local library belongs to; empty members
         // keep it in the settings store.
         std::function<QString()> readLastAccount;
@@ -608,7 +610,11 @@ private:
     void handleUpdateReply(Kernova::Platform::HttpCall* call, bool forceManual);
     void finishUpdateDownload();
     void failUpdateDownload(const QString& toast);
-    Kernova::Backup::LibraryBackupManager& backupManager() const;
+    Kernova::Backup::LibraryBackupManager* backupManager() const;
+    // The manager for an action; null, with the user told so, without one.
+    Kernova::Backup::LibraryBackupManager* backupManagerFor(const QString& action);
+    Kernova::Backup::RestoreReport lastRestoreReport() const;
+    QString libraryFingerprint() const;
     void finishPortableRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
     // `cloud`: the archive restore of the cloud paths, with its own toasts.
     void startRestoreTask(const QString& path, const QVariantMap& options, bool cloud);

@@ -71,7 +71,13 @@ void FontSettingsController::checkAccountAtStart()
 void FontSettingsController::writeSwitchSnapshot(std::function<void(const QString& path)> done)
 {
     m_switch.startArchive();
-    LibraryBackupManager* manager = &backupManager();
+    LibraryBackupManager* manager = backupManager();
+    if (!manager) {
+        logError("The account switch's archive: this window was given no library to archive.");
+        m_switch.archiveDone(QString(), QStringLiteral("no library is open"));
+        done(QString());
+        return;
+    }
     const std::string previous = m_switch.previousEmail().toStdString();
     QPointer<FontSettingsController> self(this);
     QThreadPool::globalInstance()->start([self, manager, previous, done] {
@@ -153,7 +159,7 @@ void FontSettingsController::applyAccountSwitchChoice(int choice)
             });
             return;
         }
-        if (!backupManager().clearLibrary()) {
+        if (!backupManager() || !backupManager()->clearLibrary()) {
             triggerToast(QStringLiteral("The previous library could not be cleared. Nothing was changed."));
             return;
         }

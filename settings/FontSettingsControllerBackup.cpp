@@ -85,9 +85,28 @@ void FontSettingsController::setBackupCatalogLink(Kernova::Backup::BackupCatalog
     m_backupLink = link;
 }
 
-LibraryBackupManager& FontSettingsController::backupManager() const
+LibraryBackupManager* FontSettingsController::backupManager() const
 {
-    return m_backup.manager ? *m_backup.manager : m_services.backups();
+    return m_backup.manager;
+}
+
+LibraryBackupManager* FontSettingsController::backupManagerFor(const QString& action)
+{
+    if (!m_backup.manager) {
+        logError(action.toStdString() + ": this window was given no library to back up.");
+        triggerToast(action + QStringLiteral(" is not available: no library is open."));
+    }
+    return m_backup.manager;
+}
+
+RestoreReport FontSettingsController::lastRestoreReport() const
+{
+    return m_backup.manager ? m_backup.manager->lastRestoreReport() : RestoreReport{};
+}
+
+QString FontSettingsController::libraryFingerprint() const
+{
+    return m_backup.manager ? QString::fromStdString(m_backup.manager->computeLibraryFingerprint()) : QString();
 }
 
 QString FontSettingsController::backupAccountEmail() const
@@ -97,7 +116,7 @@ QString FontSettingsController::backupAccountEmail() const
 
 int FontSettingsController::pendingRelinkCount() const
 {
-    return backupManager().pendingRelinkCount();
+    return m_backup.manager ? m_backup.manager->pendingRelinkCount() : 0;
 }
 
 void FontSettingsController::exportPortableBackup()
@@ -111,8 +130,10 @@ void FontSettingsController::exportPortableBackup()
         m_backup.saveFile ? m_backup.saveFile(title, filter, proposed) : programSaveFile(title, filter, proposed);
     if (path.isEmpty())
         return;
+    LibraryBackupManager* manager = backupManagerFor(QStringLiteral("Export"));
+    if (!manager)
+        return;
     triggerToast(QStringLiteral("Exporting library backup..."));
-    LibraryBackupManager* manager = &backupManager();
     QPointer<FontSettingsController> self(this);
     QThreadPool::globalInstance()->start([self, manager, path] {
         std::string error;
@@ -160,7 +181,16 @@ void FontSettingsController::executeRestoreArchive(const QString& path, const QV
 
 void FontSettingsController::startRestoreTask(const QString& path, const QVariantMap& options, bool cloud)
 {
-    LibraryBackupManager* manager = &backupManager();
+    LibraryBackupManager* manager = backupManager();
+    if (!manager) {
+        const QString error = QStringLiteral("no library is open.");
+        logError("Restore: this window was given no library to restore into.");
+        if (cloud)
+            finishCloudArchiveRestore(false, {}, error);
+        else
+            finishPortableRestore(false, {}, error);
+        return;
+    }
     QPointer<FontSettingsController> self(this);
     const RestoreOptions restoreOptions = optionsFromMap(options);
     QThreadPool::globalInstance()->start([self, manager, path, restoreOptions, cloud] {
@@ -202,18 +232,18 @@ void FontSettingsController::finishPortableRestore(bool ok, const RestoreReport&
 
 QVariantMap FontSettingsController::getLastRestoreReport() const
 {
-    return Kernova::Backup::restoreReportMap(backupManager().lastRestoreReport());
+    return Kernova::Backup::restoreReportMap(lastRestoreReport());
 }
 
 QVariantList FontSettingsController::getMissingFontsList() const
 {
-    return Kernova::Backup::missingFontsList(backupManager().lastRestoreReport());
+    return Kernova::Backup::missingFontsList(lastRestoreReport());
 }
 
 void FontSettingsController::copyRestoreReportToClipboard() const
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(Kernova::Backup::restoreReportText(backupManager().lastRestoreReport()));
+        clipboard->setText(Kernova::Backup::restoreReportText(lastRestoreReport()));
 }
 
 void FontSettingsController::copyMissingFontsToClipboard() const
@@ -231,17 +261,20 @@ void FontSettingsController::locateAndRegisterMissingFolder()
     const QString folder = m_backup.pickFolder ? m_backup.pickFolder(title) : programPickFolder(title);
     if (folder.isEmpty())
         return;
-    backupManager().watchFolder(folder.toStdString());
+    LibraryBackupManager* manager = backupManagerFor(QStringLiteral("Adding a folder"));
+    if (!manager)
+        return;
+    manager->watchFolder(folder.toStdString());
     reloadFolders();
     const std::string label = folder.toStdString();
     if (m_backupLink) {
         // Most fonts are catalogued only after the folder's scan: relink
         // again once it has been taken in.
         QPointer<FontSettingsController> self(this);
-        m_backupLink->watchFolder(folder, [self, label] {
+        m_backupLink->watchFolder(folder, [self, manager, label] {
             if (!self)
                 return;
-            const int late = self->backupManager().relinkPendingFonts(label);
+            const int late = manager->relinkPendingFonts(label);
             emit self->pendingRelinkCountChanged();
             if (late > 0) {
                 if (self->m_backupLink)
@@ -251,7 +284,7 @@ void FontSettingsController::locateAndRegisterMissingFolder()
             }
         });
     }
-    const int count = backupManager().relinkPendingFonts(label);
+    const int count = manager->relinkPendingFonts(label);
     emit pendingRelinkCountChanged();
     if (count <= 0) {
         triggerToast(QStringLiteral("Folder added to Folders TROVE: ") + QDir(folder).dirName());
@@ -265,7 +298,8 @@ void FontSettingsController::locateAndRegisterMissingFolder()
 
 void FontSettingsController::clearPendingRelinks()
 {
-    backupManager().clearPendingRelinks();
+    if (m_backup.manager)
+        m_backup.manager->clearPendingRelinks();
     emit pendingRelinkCountChanged();
     triggerToast(QStringLiteral("Unlinked font reminders cleared."));
 }

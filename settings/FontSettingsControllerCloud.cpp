@@ -115,7 +115,7 @@ void FontSettingsController::refreshCloudSnapshots()
         record.checksum = self->m_cloud.record().checksum;
         record.fingerprint = self->m_cloud.record().fingerprint;
         record.snapshotId = self->m_cloud.record().snapshotId;
-        const QString fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
+        const QString fingerprint = self->libraryFingerprint();
         const CloudStatus s = decideCloudStatus(list.snapshots, record, previousTime, previousDevice, fingerprint);
         self->m_cloud.setStatus(s.code, s.badge, s.message);
         emit self->cloudSyncStatusChanged();
@@ -207,10 +207,12 @@ void FontSettingsController::backupToCloud()
         triggerToast(QStringLiteral("Cloud synchronization is already in progress."));
         return;
     }
+    LibraryBackupManager* manager = backupManagerFor(QStringLiteral("Cloud backup"));
+    if (!manager)
+        return;
     m_cloud.setSyncing(true);
     emit isSyncingCloudChanged();
     triggerToast(QStringLiteral("Preparing and exporting library backup..."));
-    LibraryBackupManager* manager = &backupManager();
     QPointer<FontSettingsController> self(this);
     QThreadPool::globalInstance()->start([self, manager] {
         // The archive is built in memory: no transfer file to plant or read
@@ -317,7 +319,7 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
                 if (!up.checksum.isEmpty())
                     c.checksum = up.checksum;
             }
-            c.fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
+            c.fingerprint = self->libraryFingerprint();
             self->m_cloud.recordSync(c);
             self->m_cloud.setStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
                                     QStringLiteral("Local library is identical to cloud snapshot."));

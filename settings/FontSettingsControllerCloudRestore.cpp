@@ -135,7 +135,9 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
             self->triggerToast(QStringLiteral("Could not parse cloud snapshot: the snapshot could not be saved."));
             return;
         }
-        LibraryBackupManager* manager = &self->backupManager();
+        LibraryBackupManager* manager = self->backupManagerFor(QStringLiteral("Comparing with the cloud snapshot"));
+        if (!manager)
+            return;
         QThreadPool::globalInstance()->start([self, manager, path, snapshotId] {
             BackupDiffSummary summary;
             std::string error;
@@ -209,6 +211,9 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
                                     "re-inspect."));
         return;
     }
+    LibraryBackupManager* manager = backupManagerFor(QStringLiteral("Cloud restore"));
+    if (!manager)
+        return;
     m_restore.setRunning(true);
     emit isRestoringChanged();
     triggerToast(cleanReplace ? QStringLiteral("Applying clean mirror restore...")
@@ -216,7 +221,6 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
     RestoreOptions options;
     options.restorePreferences = false;
     options.clearLibraryFirst = cleanReplace;
-    LibraryBackupManager* manager = &backupManager();
     QPointer<FontSettingsController> self(this);
     QThreadPool::globalInstance()->start([self, manager, path, options, cleanReplace, snapshotId] {
         RestoreReport report;
@@ -240,7 +244,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
                 emit self->pendingRelinkCountChanged();
                 emit self->portableBackupRestored(report.totalMapped, report.skippedCount,
                                                   QString::fromStdString(report.reportFilePath));
-                const QString fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
+                const QString fingerprint = self->libraryFingerprint();
                 const QVariantMap snapshot = self->m_cloud.snapshot(snapshotId);
                 const QString checksum = snapshot.isEmpty()
                                              ? self->m_cloud.record().checksum
@@ -327,7 +331,7 @@ void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreRep
     if (m_restore.offerIsRemote()) {
         CloudSyncRecord c;
         c.checksum = m_restore.offerValue(QStringLiteral("checksumSha256")).toString();
-        c.fingerprint = QString::fromStdString(backupManager().computeLibraryFingerprint());
+        c.fingerprint = libraryFingerprint();
         c.snapshotId = m_restore.offerValue(QStringLiteral("backupId")).toInt();
         c.lastTime = m_restore.offerValue(QStringLiteral("timestampFormatted")).toString();
         c.lastDevice = m_restore.offerValue(QStringLiteral("deviceName")).toString();

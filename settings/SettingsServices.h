@@ -14,9 +14,6 @@ class SpecimenDatabase;
 
 namespace Kernova {
 class FontDatabase;
-namespace Backup {
-class LibraryBackupManager;
-}  // namespace Backup
 }  // namespace Kernova
 
 struct SettingsServices {
@@ -25,7 +22,6 @@ struct SettingsServices {
     std::function<Kernova::FontDatabase&()> database;
     std::function<SpecimenDatabase&()> specimens;
     std::function<FontActivator&()> activator;
-    std::function<Kernova::Backup::LibraryBackupManager&()> backups;
     // Where the desktop's cloud drives keep their folders.
     std::function<CloudFolderLocator&()> cloudFolders;
     // Renders the catalogue's previews again in the background.

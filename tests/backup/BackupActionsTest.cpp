@@ -107,6 +107,39 @@ TEST_F(BackupActions, OneRestoreAtATimeAndTheReportSignal)
     EXPECT_EQ(c->getLastRestoreReport().value(QStringLiteral("collectionsRestored")).toInt(), 1);
 }
 
+// A controller the program handed no library to (as the view tests and the
+// screenshot tool build one) reaches no other: each action says it is not
+// available, the report is empty and nothing is restored or written.
+TEST_F(BackupActions, WithoutALibraryEachActionSaysSo)
+{
+    BackupLibrary lib;
+    const std::string path = (lib.root / "b.json").string();
+    writeTextFile(path, R"({"collections":[{"id":"c","name":"C"}]})");
+    auto c = makeController(36);
+    FontSettingsController::BackupSeams seams;
+    seams.saveFile = [path](const QString&, const QString&, const QString&) { return QString::fromStdString(path); };
+    seams.openFile = [path](const QString&, const QString&) { return QString::fromStdString(path); };
+    seams.pickFolder = [&lib](const QString&) { return QString::fromStdString(lib.root.string()); };
+    c->setBackupSeams(seams);
+    const std::string before = readTextFile(path);
+
+    m_toasts.clear();
+    c->exportPortableBackup();
+    EXPECT_EQ(m_toasts, QStringList{QStringLiteral("Export is not available: no library is open.")});
+    c->restorePortableBackup();
+    ASSERT_TRUE(waitFor([&] { return !c->isRestoring(); }, 10000));
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Restore failed: no library is open."));
+    m_toasts.clear();
+    c->locateAndRegisterMissingFolder();
+    EXPECT_EQ(m_toasts, QStringList{QStringLiteral("Adding a folder is not available: no library is open.")});
+    c->clearPendingRelinks();
+    EXPECT_EQ(c->pendingRelinkCount(), 0);
+    EXPECT_TRUE(c->getLastRestoreReport().value(QStringLiteral("success")).toBool() == false);
+    EXPECT_TRUE(c->getMissingFontsList().isEmpty());
+    EXPECT_EQ(readTextFile(path), before);
+    EXPECT_TRUE(lib.store->getCollections().empty());
+}
+
 TEST(BackupReportText, MissingListAndReportLines)
 {
     Backup::RestoreReport r;

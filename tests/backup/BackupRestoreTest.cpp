@@ -269,7 +269,9 @@ TEST(BackupRestore, NoteShapesAndLicenceFile)
     EXPECT_TRUE(licences.contains("roboto-bold"));
 }
 
-// A type fault anywhere stops the restore before anything changed.
+// A type fault anywhere stops the restore before anything changed, and
+// before the copy of the library, built while the document is read, is
+// written.
 TEST(BackupRestore, FaultyDocumentLeavesEverythingByteIdentical)
 {
     for (const bool clearFirst : {false, true}) {
@@ -304,6 +306,9 @@ TEST(BackupRestore, FaultyDocumentLeavesEverythingByteIdentical)
         EXPECT_EQ(readTextFile(lib.licencePath()), licenceBefore);
         EXPECT_EQ(organisationTables(*lib.db), tablesBefore);
         EXPECT_FALSE(lib.manager->lastRestoreReport().success);
+        EXPECT_TRUE(report.snapshotPath.empty());
+        std::error_code ec;
+        EXPECT_TRUE(std::filesystem::is_empty(lib.manager->snapshotDirectory(), ec) || ec) << ec.message();
     }
 }
 

@@ -82,8 +82,8 @@ TEST(FontResolution, RootsCompareWholeFolderNames)
 {
     const FontLookupIndex index =
         buildFontLookupIndex({{"/srv/FontsOld/a.otf", "A", ""}, {"/srv/Fonts/b.otf", "B", ""}}, {"/srv/Fonts"}, {});
-    EXPECT_EQ(index.relIndex.count("old/a.otf"), 0u);
-    EXPECT_EQ(index.relIndex.count("b.otf"), 1u);
+    EXPECT_EQ(resolveFontReference(index, {.rel = "Old/a.otf"}), "");
+    EXPECT_EQ(resolveFontReference(index, {.rel = "b.otf"}), "/srv/Fonts/b.otf");
 }
 
 }  // namespace

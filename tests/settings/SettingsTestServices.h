@@ -6,7 +6,6 @@
 
 #include "activation/FontActivator.h"
 #include "analysis/BackgroundJobQueue.h"
-#include "backup/LibraryBackupManager.h"
 #include "db/FontDatabase.h"
 #include "library/CloudDrives.h"
 #include "library/organisation/CollectionStore.h"
@@ -22,7 +21,6 @@ inline SettingsServices processSettingsServices()
     services.database = []() -> FontDatabase& { return FontDatabase::getInstance(); };
     services.specimens = []() -> SpecimenDatabase& { return SpecimenDatabase::instance(); };
     services.activator = []() -> FontActivator& { return FontActivator::getInstance(); };
-    services.backups = []() -> Backup::LibraryBackupManager& { return Backup::LibraryBackupManager::instance(); };
     services.cloudFolders = []() -> CloudFolderLocator& { return CloudFolderLocator::instance(); };
     services.rebuildSpecimenCache = [] { BackgroundJobQueue::instance()->rebuildSpecimenCache(); };
     return services;
