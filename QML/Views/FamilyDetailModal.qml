@@ -594,7 +594,7 @@ Rectangle {
                     required property int index
                     required property var modelData
                     objectName: "styleCard"
-                    win: rootWindow
+                    win: root.Window.window
                     width: stylesListView.width
                     height: Math.max(110, root.stylesSize * 1.6 + 60)
                     fontIndex: root.fontRow

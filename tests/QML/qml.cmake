@@ -50,4 +50,12 @@ get_property(kernova_qml_imports GLOBAL PROPERTY KERNOVA_QML_IMPORTS)
 add_test(NAME kernova_qml_lint_refuses_a_misspelt_member
   COMMAND ${CMAKE_COMMAND} -DQMLLINT=${KERNOVA_QMLLINT} "-DLINT_ARGS=${kernova_qmllint_args}"
           -DIMPORTS=${kernova_qml_imports} -DFILE=${CMAKE_CURRENT_LIST_DIR}/lint/MisspeltMember.qml
-          -DMEMBER=totalCuont -DTYPE=FontCatalogModel -P ${CMAKE_CURRENT_LIST_DIR}/lint/ExpectRefusal.cmake)
+          "-DEXPECT=Property \"totalCuont\" not found on type \"FontCatalogModel\""
+          -P ${CMAKE_CURRENT_LIST_DIR}/lint/ExpectRefusal.cmake)
+# ... and a delegate reading its document's id where the document does not
+# declare its components bound.
+add_test(NAME kernova_qml_lint_refuses_an_unbound_outer_id
+  COMMAND ${CMAKE_COMMAND} -DQMLLINT=${KERNOVA_QMLLINT} "-DLINT_ARGS=${kernova_qmllint_args}"
+          -DIMPORTS=${kernova_qml_imports} -DFILE=${CMAKE_CURRENT_LIST_DIR}/lint/UnboundOuterId.qml
+          "-DEXPECT=UnboundOuterId.qml:12:21: Unqualified access"
+          -P ${CMAKE_CURRENT_LIST_DIR}/lint/ExpectRefusal.cmake)

@@ -276,7 +276,7 @@ FocusScope {
                 delegate: FontCard {
                     required property var modelData
                     required property int index
-                    win: rootWindow
+                    win: step.Window.window
                     width: resultList.width
                     height: Math.max(100, Math.round(step.candidateListFontSize / 0.70 + 81))
                     fontIndex: index

@@ -1,5 +1,5 @@
 # Lints FILE with the views' own checks and fails unless the linter refuses
-# it and names MEMBER of TYPE in its report.
+# it and its report says EXPECT.
 execute_process(
   COMMAND ${QMLLINT} ${LINT_ARGS} -I ${IMPORTS} ${FILE}
   RESULT_VARIABLE status
@@ -9,7 +9,7 @@ message("${out}")
 if(status EQUAL 0)
   message(FATAL_ERROR "the linter accepted ${FILE}")
 endif()
-string(FIND "${out}" "Property \"${MEMBER}\" not found on type \"${TYPE}\"" at)
+string(FIND "${out}" "${EXPECT}" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "the linter's report does not name ${MEMBER} of ${TYPE}")
+  message(FATAL_ERROR "the linter's report does not say: ${EXPECT}")
 endif()
