@@ -1,10 +1,13 @@
-// Times the specimen provider as QML uses it (asynchronous responses from its
-// loader pool) and prints each figure next to its anchor and the ratio:
+// Times the specimen provider as QML uses it (asynchronous responses asked
+// for on an image reader thread of their own, as the engine's pixmap reader
+// asks) and prints each figure next to its anchor and the ratio:
 //
 //   memory-cache hit      vs  a bare locked QCache lookup and image copy
 //   specimens.db hit      vs  SQLite alone reading the same row and inflating
 //                             it (with its parts: the request on a thread of
 //                             its own, and the two hand-offs alone)
+//   N stored at once      vs  N × (SQLite row read + inflating) / cores:
+//                             a screenful of cards after a restart
 //   cold render           vs  renderSpecimenImage called directly
 //   N distinct at once    vs  (N × one cold render) / cores
 //
@@ -76,7 +79,8 @@ QString idFor(const QString& path, const QString& text)
            + QString::fromLatin1(QUrl::toPercentEncoding(text)) + QStringLiteral("&h=72");
 }
 
-// One asynchronous request, waited for as the QML image reader would.
+// One asynchronous request, waited for as the QML image reader would (on
+// the calling thread's loop: call it from onReader).
 QImage fetch(FontColorImageProvider& provider, const QString& id)
 {
     QEventLoop loop;
@@ -97,6 +101,39 @@ void offMain(F fn)
 {
     std::thread t(fn);
     t.join();
+}
+
+// Runs `fn` on a thread of its own with an event loop, as the engine's
+// image reader thread, which asks the provider for its responses.
+template <typename F>
+void onReader(F fn)
+{
+    offMain(fn);
+}
+
+// Asks for every address at once and waits until all have answered; the
+// time taken in microseconds.
+double burstOf(FontColorImageProvider& provider, const QStringList& ids)
+{
+    double all = 0;
+    onReader([&] {
+        int finished = 0;
+        QEventLoop loop;
+        std::vector<QQuickImageResponse*> responses;
+        const auto t = Clock::now();
+        for (const QString& id : ids) {
+            auto* r = provider.requestImageResponse(id, QSize());
+            QObject::connect(r, &QQuickImageResponse::finished, &loop, [&] {
+                if (++finished == int(ids.size()))
+                    loop.quit();
+            });
+            responses.push_back(r);
+        }
+        loop.exec();
+        all = microsSince(t);
+        qDeleteAll(responses);
+    });
+    return all;
 }
 
 // The .ttf and .otf files under `folder`, sorted, without colour emoji.
@@ -120,13 +157,16 @@ void timeMemoryHits(const QString& font, SpecimenDatabase& db)
     const int rounds = 200;
     FontColorImageProvider provider(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
     const QString id = idFor(font, QStringLiteral("Memory hit"));
-    const QImage first = fetch(provider, id);
+    QImage first;
     std::vector<double> hits, bare;
-    for (int i = 0; i < rounds; ++i) {
-        const auto t = Clock::now();
-        fetch(provider, id);
-        hits.push_back(microsSince(t));
-    }
+    onReader([&] {
+        first = fetch(provider, id);
+        for (int i = 0; i < rounds; ++i) {
+            const auto t = Clock::now();
+            fetch(provider, id);
+            hits.push_back(microsSince(t));
+        }
+    });
     QMutex mutex;
     QCache<QString, QImage> cache(64 << 20);
     cache.insert(id, new QImage(first), first.sizeInBytes());
@@ -151,7 +191,7 @@ void timeMemoryHits(const QString& font, SpecimenDatabase& db)
 }
 
 // A request's two hand-offs alone: an empty task on a pool like the
-// provider's, whose answer is posted back to this thread's loop.
+// provider's, whose answer is posted back to the reader thread's loop.
 double bareHandOff()
 {
     QThreadPool pool;
@@ -168,16 +208,46 @@ double bareHandOff()
         go.release(threads);
         pool.waitForDone(-1);
     }
-    QObject target;
     std::vector<double> times;
-    for (int i = 0; i < 50; ++i) {
-        QEventLoop loop;
-        const auto t = Clock::now();
-        pool.start([&] { QMetaObject::invokeMethod(&target, [&] { loop.quit(); }, Qt::QueuedConnection); });
-        loop.exec();
-        times.push_back(microsSince(t));
-    }
+    onReader([&] {
+        QObject target;
+        for (int i = 0; i < 50; ++i) {
+            QEventLoop loop;
+            const auto t = Clock::now();
+            pool.start([&] { QMetaObject::invokeMethod(&target, [&] { loop.quit(); }, Qt::QueuedConnection); });
+            loop.exec();
+            times.push_back(microsSince(t));
+        }
+    });
     return median(times);
+}
+
+// A screenful of cards whose specimens are all in specimens.db, asked for
+// at once (a restart, or a jump to a part of the grid seen before), against
+// reading and inflating as many rows spread over the cores.
+void timeStoredScreenful(const QString& font, SpecimenDatabase& db, double oneRow)
+{
+    constexpr int kCards = 60;
+    QStringList ids;
+    for (int i = 0; i < kCards; ++i)
+        ids << idFor(font, QStringLiteral("Screenful %1").arg(i));
+    FontColorImageProvider provider(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
+    provider.setMemoryCacheLimitMb(32);
+    burstOf(provider, ids);  // drawn and stored
+    std::vector<double> rounds;
+    for (int i = 0; i < 9; ++i) {
+        provider.clearAllCaches();
+        rounds.push_back(burstOf(provider, ids));
+    }
+    const int cores = std::max(1, QThread::idealThreadCount());
+    char name[64], anchorName[64];
+    std::snprintf(name, sizeof name, "%d stored at once (median)", kCards);
+    std::snprintf(anchorName, sizeof anchorName, "%d x (row read + inflating) / %d", kCards, cores);
+    report(name, median(rounds), anchorName, kCards * oneRow / cores);
+    if (!json)
+        std::printf("  %d stored at once: min %.2f us, max %.2f us over %zu rounds\n", kCards,
+                    *std::min_element(rounds.begin(), rounds.end()),
+                    *std::max_element(rounds.begin(), rounds.end()), rounds.size());
 }
 
 // specimens.db hit: a fresh provider per round, as after a restart.
@@ -186,7 +256,7 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
     const QString id = idFor(font, QStringLiteral("Stored hit"));
     {
         FontColorImageProvider warm(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
-        fetch(warm, id);
+        onReader([&] { fetch(warm, id); });
     }
     std::vector<double> hits, sqlite, firsts, openReader, firstRead, secondRead, decode;
     // A restart: the file is closed and opened again, a new provider
@@ -198,9 +268,11 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
         FontColorImageProvider provider(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
         for (int spin = 0; spin < 2000 && !provider.loadersPrepared(); ++spin)
             QThread::usleep(500);
-        const auto t = Clock::now();
-        fetch(provider, id);
-        firsts.push_back(microsSince(t));
+        onReader([&] {
+            const auto t = Clock::now();
+            fetch(provider, id);
+            firsts.push_back(microsSince(t));
+        });
     }
     // Where a first read on a new thread spends its time.
     {
@@ -244,12 +316,14 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
     }
     FontColorImageProvider provider(nullptr, &db, Kernova::specimenRenderer(testSpecimenEngines()));
     provider.setMemoryCacheLimitMb(32);
-    for (int i = 0; i < 50; ++i) {
-        provider.clearAllCaches();
-        const auto t = Clock::now();
-        fetch(provider, id);
-        hits.push_back(microsSince(t));
-    }
+    onReader([&] {
+        for (int i = 0; i < 50; ++i) {
+            provider.clearAllCaches();
+            const auto t = Clock::now();
+            fetch(provider, id);
+            hits.push_back(microsSince(t));
+        }
+    });
     // The same hit without the loader pool: the request on a thread of its
     // own, which then keeps its read connection.
     std::vector<double> direct;
@@ -299,6 +373,7 @@ void timeStoredHits(const QString& font, SpecimenDatabase& db)
         std::printf("  first after restart: min %.2f us, max %.2f us over %zu restarts\n",
                     *std::min_element(firsts.begin(), firsts.end()),
                     *std::max_element(firsts.begin(), firsts.end()), firsts.size());
+    timeStoredScreenful(font, db, median(anchor));
 }
 
 // Cold render through the provider against the renderer alone.
@@ -306,12 +381,14 @@ void timeColdRenders(const QString& font)
 {
     FontColorImageProvider provider(nullptr, nullptr, Kernova::specimenRenderer(testSpecimenEngines()));
     std::vector<double> through, direct;
-    for (int i = 0; i < 50; ++i) {
-        const QString text = QStringLiteral("Cold %1 quartz").arg(i);
-        const auto t = Clock::now();
-        fetch(provider, idFor(font, text));
-        through.push_back(microsSince(t));
-    }
+    onReader([&] {
+        for (int i = 0; i < 50; ++i) {
+            const QString text = QStringLiteral("Cold %1 quartz").arg(i);
+            const auto t = Clock::now();
+            fetch(provider, idFor(font, text));
+            through.push_back(microsSince(t));
+        }
+    });
     offMain([&] {
         for (int i = 0; i < 50; ++i) {
             const QString text = QStringLiteral("Cold %1 quartz").arg(i + 1000);
@@ -341,23 +418,10 @@ void timeDistinctBurst(const QStringList& fonts, int count)
 {
     FontColorImageProvider provider(nullptr, nullptr, Kernova::specimenRenderer(testSpecimenEngines()));
     auto burst = [&](const QString& prefix) {
-        int finished = 0;
-        QEventLoop loop;
-        std::vector<QQuickImageResponse*> responses;
-        const auto t = Clock::now();
-        for (int i = 0; i < count; ++i) {
-            auto* r = provider.requestImageResponse(idFor(fonts[i % fonts.size()], prefix + QString::number(i)),
-                                                    QSize());
-            QObject::connect(r, &QQuickImageResponse::finished, &loop, [&] {
-                if (++finished == count)
-                    loop.quit();
-            });
-            responses.push_back(r);
-        }
-        loop.exec();
-        const double all = microsSince(t);
-        qDeleteAll(responses);
-        return all;
+        QStringList ids;
+        for (int i = 0; i < count; ++i)
+            ids << idFor(fonts[i % fonts.size()], prefix + QString::number(i));
+        return burstOf(provider, ids);
     };
     const double cold = burst(QStringLiteral("Card "));
     const double warm = burst(QStringLiteral("Again "));
