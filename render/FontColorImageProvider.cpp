@@ -70,10 +70,32 @@ bool showsColourOnGrid(const QImage& source)
 
 class SpecimenResponse : public QQuickImageResponse {
 public:
-    explicit SpecimenResponse(QString id) : m_id(std::move(id)) {}
+    // Counted in `unfinished` until finished() is sent (or the response goes
+    // without it).
+    SpecimenResponse(QString id, std::shared_ptr<std::atomic<int>> unfinished)
+        : m_id(std::move(id))
+        , m_unfinished(std::move(unfinished))
+    {
+        m_unfinished->fetch_add(1);
+    }
+    ~SpecimenResponse() override { leaveCount(); }
 
-    // Called once, from the pool thread, before finished().
+    // Called once, before finish().
     void setImage(QImage image) { m_image = std::move(image); }
+
+    // Sends finished() on the response's own thread: the engine connects to
+    // it only after requestImageResponse returns, and a signal sent before
+    // that would be lost.
+    void finish()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                leaveCount();
+                emit finished();
+            },
+            Qt::QueuedConnection);
+    }
 
     QQuickTextureFactory* textureFactory() const override
     {
@@ -90,8 +112,16 @@ public:
     }
 
 private:
+    void leaveCount()
+    {
+        if (!m_counted.exchange(true))
+            m_unfinished->fetch_sub(1);
+    }
+
     QString m_id;
     QImage m_image;
+    std::shared_ptr<std::atomic<int>> m_unfinished;
+    std::atomic<bool> m_counted{false};
 };
 
 }  // namespace
@@ -191,22 +221,28 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
 {
     if (m_loaderState.load() == 0)
         prepareLoaders();
-    auto* response = new SpecimenResponse(id);
+    const bool alone = m_unfinished->load() == 0;
+    auto* response = new SpecimenResponse(id, m_unfinished);
     m_outstanding.fetch_add(1);
-    // A picture this address was answered with before, still in memory, is
-    // answered on the calling thread; anything else goes to the pool, which
-    // reads the address once.
-    if (QImage hit = resolvedHit(RequestKey{id, requestedSize.width(), requestedSize.height()}, MemoryOnly);
-        !hit.isNull()) {
-        response->setImage(std::move(hit));
+    auto answerHere = [this, response](QImage image) {
+        response->setImage(std::move(image));
         noteAnswered(true);
-        QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+        response->finish();
         return response;
-    }
+    };
+    // A picture this address was answered with before, still in memory, is
+    // answered on the calling thread.
+    if (QImage hit = resolvedHit(RequestKey{id, requestedSize.width(), requestedSize.height()}, MemoryOnly);
+        !hit.isNull())
+        return answerHere(std::move(hit));
+    // So is a lone request's picture already drawn, off the GUI thread (which
+    // never reads the file); the rest goes to the pool, which reads the
+    // address again.
+    if (alone && !m_stopping && m_database && !onMainThread())
+        if (QImage stored = requestImage(id, nullptr, requestedSize, Stored); !stored.isNull())
+            return answerHere(std::move(stored));
     // The engine keeps the response until finished() is emitted, also after
-    // a cancel, so the task may use it to the end. finished() is posted to
-    // the response's own thread: the reader connects to it only after this
-    // call returns, and a signal sent before that would be lost.
+    // a cancel, so the task may use it to the end.
     m_pool.start([this, response, id, requestedSize] {
         bool drawn = false;
         if (!m_stopping) {
@@ -215,7 +251,7 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
             response->setImage(std::move(image));
         }
         noteAnswered(drawn);
-        QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+        response->finish();
     });
     return response;
 }
@@ -376,6 +412,9 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     SpecimenFontRecord& font = *found;
     if (font.isGoogle && m_catalog && !m_catalog->googleFontsEnabled())
         return {};
+    // A Google family's picture may wait on its cache folder or the network.
+    if (font.isGoogle && reach == Stored)
+        return {};
 
     const QVariantMap axes =
         specimenAxisMap(font.axisValues, q.axes, q.style.isEmpty() ? font.style : q.style, q.weight);
@@ -420,6 +459,8 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     }
 
     QString local = findLocalSpecimenFile(font, q.path, googleFontsCacheFolder);
+    if (local.isEmpty() && reach == Stored)
+        return {};
     if (local.isEmpty())
         local = fetchRemoteSpecimenFile(font, q, text);
     const std::optional<FileStamp> stamp = specimenFileStamp(local);
@@ -454,6 +495,8 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
             return answer(stored);
         }
     }
+    if (reach == Stored)
+        return {};
 
     std::shared_ptr<QWaitCondition> condition;
     bool owner = false;

@@ -7,6 +7,12 @@
 // renderer; identical requests that meet render once. Every failure is a
 // null image, which QML reports as Image.Error.
 //
+// The engine asks for responses on its image reader thread. A lone request
+// (no other response of this provider under way) whose picture is in memory
+// or specimens.db is answered there, without the pool's two hand-offs; while
+// others are under way, requests go to the pool, whose threads read side by
+// side, and so does anything that has to be drawn or downloaded.
+//
 // A Google Fonts family without a local file is first drawn from a micro
 // subset holding only the text's characters; when none can be had its file
 // goes to the provider's own download queue and the answer is a null image
@@ -84,9 +90,10 @@ private:
     QString fetchRemoteSpecimenFile(Kernova::SpecimenFontRecord& font, const Kernova::SpecimenQuery& query,
                                     const QString& text);
 
-    // How far a request may go: memory only (the GUI thread), or files and
-    // rendering too.
-    enum Reach { MemoryOnly, Full };
+    // How far a request may go: memory only (the GUI thread); pictures
+    // already drawn, in memory or specimens.db (the engine's reader thread);
+    // or files, downloads and rendering too.
+    enum Reach { MemoryOnly, Stored, Full };
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach);
     QImage glyphSheet(const Kernova::SpecimenQuery& query, QSize* size);
 
@@ -151,6 +158,9 @@ private:
     qint64 m_specimenLimit = 64LL * 1024 * 1024;
     int m_waiting = 0;
     std::atomic<int> m_outstanding{0};  // responses made and not yet answered
+    // Responses made whose finished() has not been sent yet; shared with
+    // them, as a response may outlive the provider.
+    std::shared_ptr<std::atomic<int>> m_unfinished = std::make_shared<std::atomic<int>>(0);
     std::atomic<int> m_answered{0};     // pictures answered so far
     bool m_timingLines = false;         // the debug log takes the start-up timing lines
 

@@ -425,3 +425,59 @@ TEST_F(ProviderTest, AnAnsweredAddressComesFromMemoryUntilItsFileChanges)
     EXPECT_TRUE(waitFor([&] { return !answer(id).isNull() && renderer.calls() == 3; }, Limits::kSettleMs))
         << "the engine's requests alone notice the change";
 }
+
+// As the engine's image reader asks: on a thread of its own, waiting on its
+// loop. A lone request whose specimen is already stored is answered before
+// the call returns; one that must be drawn goes to the loaders. The answer
+// still arrives when the provider is gone before the reader's loop runs.
+TEST_F(ProviderTest, OnTheReaderThreadALoneStoredSpecimenIsAnsweredAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool stored;
+        bool providerGoneFirst;
+        bool readyAtOnce;
+        int renders;
+    };
+    const Case cases[] = {
+        {"stored", true, false, true, 0},
+        {"to be drawn", false, false, false, 1},
+        {"stored, provider gone before the answer is delivered", true, true, true, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!provider)
+            provider = std::make_unique<FontColorImageProvider>(&catalog, db.get(), renderer.function());
+        const QString id = pathId(QStringLiteral("&t=Reader%1&h=40").arg(n++));
+        QImage drawn;
+        if (c.stored) {
+            drawn = request(id);
+            ASSERT_FALSE(drawn.isNull());
+            provider->clearAllCaches();
+        }
+        const int rendersBefore = renderer.calls();
+        renderer.hold();  // a render cannot finish before the check below
+        bool readyAtOnce = false;
+        const QImage image = onWorker([&] {
+            std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(id, QSize()));
+            readyAtOnce = std::unique_ptr<QQuickTextureFactory>(response->textureFactory()) != nullptr;
+            QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+            renderer.release();
+            if (c.providerGoneFirst)
+                provider.reset();
+            if (!finished.wait(Limits::kAnswerMs))
+                return QImage();
+            std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+            return texture ? texture->image() : QImage();
+        });
+        renderer.release();
+        EXPECT_EQ(readyAtOnce, c.readyAtOnce);
+        ASSERT_FALSE(image.isNull());
+        if (c.stored) {
+            EXPECT_EQ(image, drawn);
+        }
+        EXPECT_EQ(image.height(), 40);
+        EXPECT_EQ(renderer.calls() - rendersBefore, c.renders);
+    }
+}
