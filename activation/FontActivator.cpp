@@ -64,7 +64,8 @@ FontActivator::~FontActivator()
 {
     // Runs at process exit, after the program has said its last word: only
     // temporary copies that really exist need cleaning up, and only a
-    // pending change needs announcing.
+    // pending change is handed to the broadcaster, which no longer announces
+    // it once the application object has gone.
     bool haveTemporaryFonts = false;
     {
         std::lock_guard lock(stateMutex);

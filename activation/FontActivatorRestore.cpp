@@ -228,6 +228,13 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
 
 void FontActivator::unloadAllSessionFonts()
 {
+    // The whole unload is announced once, after the engine's lock is let go
+    // (at quit the announcement is sent at once, on this thread).
+    holdBroadcasts();
+    struct Release {
+        FontActivator& engine;
+        ~Release() { engine.releaseBroadcasts(); }
+    } release{*this};
     std::lock_guard lock(stateMutex);
     unloadOwnFontsLocked();
     invalidateGdiSession();

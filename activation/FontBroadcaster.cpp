@@ -39,9 +39,16 @@ FontBroadcaster::FontBroadcaster(QObject* parent,
     broadcastTimer->setSingleShot(true);
     broadcastTimer->setInterval(kDebounceMs);
     connect(broadcastTimer, &QTimer::timeout, this, &FontBroadcaster::onBroadcastTimeout);
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &FontBroadcaster::forceFlush,
-                Qt::DirectConnection);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        sawApplication = true;
+        connect(app, &QCoreApplication::aboutToQuit, this, &FontBroadcaster::onQuitting, Qt::DirectConnection);
+    }
+}
+
+void FontBroadcaster::onQuitting()
+{
+    quitting = true;
+    forceFlush();
 }
 
 FontBroadcaster::~FontBroadcaster()
@@ -75,10 +82,17 @@ void FontBroadcaster::requestBroadcast()
         if (holds > 0)
             return;
     }
-    // Without an application (at exit) there is no event loop to run the
-    // timer; the teardown flush sends what is pending.
+    // Without an application there is no event loop to run the timer: the
+    // teardown flush decides about what is pending. Once quit has begun the
+    // loop runs no more timers, so the request is sent now, while the
+    // application (and its font database) still exists.
     if (!QCoreApplication::instance())
         return;
+    sawApplication = true;
+    if (quitting) {
+        forceFlush();
+        return;
+    }
     // Restarting a running single-shot timer pushes the notification to
     // 120 ms after this request. From another thread the start is queued.
     QMetaObject::invokeMethod(
@@ -122,10 +136,15 @@ void FontBroadcaster::forceFlush()
     // timeout will find nothing pending.
     if (broadcastTimer && broadcastTimer->isActive() && QThread::currentThread() == thread())
         broadcastTimer->stop();
-    if (pending) {
-        logInfo("FontBroadcaster: Announcing the font change to the session now: fontconfig rescans the fonts");
-        sendBroadcast();
+    if (!pending)
+        return;
+    if (sawApplication && !QCoreApplication::instance()) {
+        logWarn("FontBroadcaster: The application has already ended; the last font change is not announced "
+                "(fontconfig is no longer set up). Other applications see the changed font folder and rescan it.");
+        return;
     }
+    logInfo("FontBroadcaster: Announcing the font change to the session now: fontconfig rescans the fonts");
+    sendBroadcast();
 }
 
 void FontBroadcaster::sendBroadcast()

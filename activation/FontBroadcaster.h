@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -13,9 +14,15 @@ namespace Kernova {
 
 // Announces changes of the session's fonts, coalescing requests: any number
 // of requests within 120 ms of each other give one notification, 120 ms
-// after the last. A pending notification is sent at once at quit and at
-// teardown. Requests may come from any thread; the timer runs on the
-// broadcaster's thread (the GUI thread for the shared instance).
+// after the last. A pending notification is sent at once at quit, and so is
+// every request made after quit began (the event loop no longer runs the
+// timer): the clean-up of a quitting program is announced while the
+// application object still exists. Once an application object that was
+// there has gone, nothing is sent: its font database has taken fontconfig's
+// configuration down with it, so a notification still pending is dropped
+// (and logged); the managed folder's changed time still tells other
+// applications to rescan it. Requests may come from any thread; the timer
+// runs on the broadcaster's thread (the GUI thread for the shared instance).
 class FontBroadcaster : public QObject {
     Q_OBJECT
 public:
@@ -40,12 +47,17 @@ public slots:
     void onBroadcastTimeout();
 
 private:
+    void onQuitting();
     void sendBroadcast();
 
     QTimer* broadcastTimer = nullptr;
     std::mutex pendingMutex;
     bool broadcastPending = false;
     int holds = 0;  // under pendingMutex
+    // Quit has begun: requests are sent at once.
+    std::atomic<bool> quitting = false;
+    // An application object existed while this broadcaster did.
+    std::atomic<bool> sawApplication = false;
     std::shared_ptr<Platform::FontChangeNotifier> notifier;
     // One notification at a time, whether sent from the pool or a flush.
     // Static: a pool task may still hold it while a broadcaster is torn down.

@@ -1,6 +1,8 @@
 // Coalescing of change notifications.
 #include "tests/activation/ActivationTestSupport.h"
+#include "tests/support/TestLimits.h"
 
+#include <QProcess>
 #include <QThread>
 #include <QThreadPool>
 
@@ -8,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Kernova::Test;
 
@@ -96,4 +100,36 @@ TEST(FontBroadcaster, TheSharedInstanceLivesOnTheGuiThreadWhoeverAsksFirst)
     worker.join();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->thread(), QCoreApplication::instance()->thread());
+}
+
+// Once quit has begun the event loop runs no more timers: what the program
+// still changes while it quits (a clean session's unload) is announced at
+// once, from any thread and after a hold. When the application object has
+// gone, its font database has taken fontconfig's set-up with it: a change
+// still pending then is dropped, and the log says so.
+TEST(FontBroadcaster, AtQuitRequestsAreSentAtOnceAndNothingAfterTheApplicationEnds)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QString::fromLocal8Bit(KERNOVA_BROADCASTER_QUIT_CHILD), {});
+    ASSERT_TRUE(child.waitForFinished(Kernova::Test::Limits::kToolMs)) << child.errorString().toStdString();
+    const std::string out = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+    EXPECT_EQ(child.exitCode(), 0) << out;
+
+    const std::vector<std::string> steps = {
+        "pending at quit: 1",
+        "requested after quit: 2",
+        "requested while held: 2",
+        "released: 3",
+        "requested from a worker: 4",
+        "pending when the application has gone: 4",
+    };
+    size_t from = 0;
+    for (const std::string& step : steps) {
+        const size_t at = out.find(step + "\n", from);
+        ASSERT_NE(at, std::string::npos) << "expected \"" << step << "\" after offset " << from << " in:\n" << out;
+        from = at + step.size();
+    }
+    EXPECT_NE(out.find("the last font change is not announced"), std::string::npos) << out;
 }

@@ -1,5 +1,7 @@
 add_executable(kernova_state_writer_child ${CMAKE_CURRENT_LIST_DIR}/StateWriterChild.cpp)
 target_link_libraries(kernova_state_writer_child PRIVATE kernova_activation)
+add_executable(kernova_broadcaster_quit_child ${CMAKE_CURRENT_LIST_DIR}/BroadcasterAtQuitChild.cpp)
+target_link_libraries(kernova_broadcaster_quit_child PRIVATE kernova_activation)
 
 kernova_add_test(test_activation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FontActivatorTest.cpp
@@ -15,6 +17,7 @@ kernova_add_test(test_activation
           ${CMAKE_CURRENT_LIST_DIR}/CollectionFacesActivationTest.cpp
   LIBS kernova_activation)
 kernova_test_uses_program(test_activation KERNOVA_STATE_WRITER_CHILD kernova_state_writer_child)
+kernova_test_uses_program(test_activation KERNOVA_BROADCASTER_QUIT_CHILD kernova_broadcaster_quit_child)
 
 kernova_add_test(test_activation_qml
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActivationFromQmlTest.cpp

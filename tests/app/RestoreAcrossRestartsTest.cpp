@@ -88,6 +88,19 @@ bool contains(const std::string& text, const std::string& what)
     return text.find(what) != std::string::npos;
 }
 
+// The clean session's unload is announced while the program still runs: after
+// the unload and before the shut-down is complete. Nothing is left for the
+// teardown after it, where fontconfig is no longer set up.
+void expectUnloadAnnouncedBeforeTheEnd(const std::string& log)
+{
+    const size_t unload = log.find("(Clean Session)...");
+    const size_t end = log.find("Main: Shut-down complete.");
+    ASSERT_NE(unload, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(log.find("FontBroadcaster: Announcing the font change", unload), end) << log;
+    EXPECT_EQ(log.find("FontBroadcaster:", end), std::string::npos) << log;
+}
+
 // A private home with copies of three fixture fonts in a user folder.
 struct UserHome {
     struct Font {
@@ -204,8 +217,9 @@ TEST(RestoreAcrossRestarts, FontsComeBackAtEachStart)
 }
 
 // With the clean-session option the program takes its fonts out of the
-// session when it quits and keeps them listed, so the next start loads them
-// again; with the restore option off the program leaves the session alone.
+// session when it quits, announces it before it ends, and keeps them listed,
+// so the next start loads them again; with the restore option off the
+// program leaves the session alone.
 TEST(RestoreAcrossRestarts, CleanSessionAndRestoreOptions)
 {
     UserHome home;
@@ -218,6 +232,7 @@ TEST(RestoreAcrossRestarts, CleanSessionAndRestoreOptions)
     std::string log = runProgramOnce(inst);
     EXPECT_TRUE(contains(log, "Successfully restored 3 fonts")) << log;
     EXPECT_TRUE(contains(log, "(Clean Session)...")) << log;
+    expectUnloadAnnouncedBeforeTheEnd(log);
     EXPECT_EQ(familiesSeenByOtherApplications(), std::multiset<std::string>{});
     EXPECT_FALSE(fs::exists(home.state / "gdi_session.json"));
     EXPECT_EQ(readAll(home.state / "active_fonts.json"), listed);
