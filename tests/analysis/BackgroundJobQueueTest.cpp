@@ -2,7 +2,9 @@
 #include "platform/IdleSource.h"
 #include "tests/support/WaitFor.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -422,6 +424,30 @@ TEST_F(JobQueue, CacheRebuildStopsClassificationAndWarmsUp)
 
 }  // namespace
 }  // namespace Kernova::Test
+
+// The process-wide queue before the program hands it its workers, as a
+// tool or test that uses the catalogue without them leaves it: once its
+// start-up is due, the GUI thread's event loop sleeps between the queue's
+// idle checks instead of going round without a pause.
+TEST(ProcessWideJobQueue, NotSetUpLetsTheEventLoopSleep)
+{
+    BackgroundJobQueue* queue = BackgroundJobQueue::instance();
+    queue->scheduleStartup(0);
+    QEventLoop loop;
+    // The start-up's zero delay fires on the first pass.
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    int wakes = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+    // A quarter of a second with nothing else to do: the end of the window
+    // and at most an idle check or two on a loaded machine wake the loop.
+    QTimer::singleShot(250, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(counting);
+    queue->stopAll();
+    EXPECT_LE(wakes, 10);
+}
 
 // The program's own timings come from the environment only when it names a
 // factor the queue can use; anything else keeps the real pauses.
