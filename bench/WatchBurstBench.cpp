@@ -386,9 +386,11 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     runUntil([] { return false; }, 500);  // the folder's watches settle
 
     LatenessProbe probe;
-    // Anchor: the same loop and timers with nothing to do.
+    // Anchor: the same loop and timers with nothing to do, long enough (a
+    // thousand ticks) that its 99th percentile is not one wake-up's delay
+    // on a loaded machine.
     probe.restart();
-    runUntil([] { return false; }, 2000);
+    runUntil([] { return false; }, 5000);
     const IdleLateness idle{probe.worst(), probe.percentile(0.99), probe.wakesPerSecond()};
     report("GUI thread idle: longest tick lateness", idle.worst, "ms");
     report("GUI thread idle: 99th percentile lateness", idle.p99, "ms");
