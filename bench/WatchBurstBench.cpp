@@ -26,6 +26,7 @@
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"
+#include "platform/FreedMemory.h"
 #include "fontfile/FaceKey.h"
 
 #include <QAbstractEventDispatcher>
@@ -429,6 +430,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // The program's own allocator setting; each line written at once.
+    Kernova::Platform::returnLargeBlocksWhenFreed();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     char tmpl[] = "/tmp/kernova-bench-burst-XXXXXX";
     if (!::mkdtemp(tmpl))
         return 1;
