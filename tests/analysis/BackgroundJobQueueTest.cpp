@@ -427,26 +427,21 @@ TEST_F(JobQueue, CacheRebuildStopsClassificationAndWarmsUp)
 
 // The process-wide queue before the program hands it its workers, as a
 // tool or test that uses the catalogue without them leaves it: once its
-// start-up is due, the GUI thread's event loop sleeps between the queue's
-// idle checks instead of going round without a pause.
-TEST(ProcessWideJobQueue, NotSetUpLetsTheEventLoopSleep)
+// start-up has run, the GUI thread's event loop has nothing to deliver until
+// the queue's next idle check, seconds away, instead of a timer event on
+// every pass.
+TEST(ProcessWideJobQueue, NotSetUpLeavesTheEventLoopNothingToDo)
 {
     BackgroundJobQueue* queue = BackgroundJobQueue::instance();
     queue->scheduleStartup(0);
-    QEventLoop loop;
-    // The start-up's zero delay fires on the first pass.
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-    int wakes = 0;
-    const QMetaObject::Connection counting = QObject::connect(
-        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
-    // A quarter of a second with nothing else to do: the end of the window
-    // and at most an idle check or two on a loaded machine wake the loop.
-    QTimer::singleShot(250, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(counting);
+    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    // Passes that do not wait: the first deliver the start-up's zero delay.
+    int busyPasses = 0;
+    for (int pass = 0; pass < 1000; ++pass)
+        if (loop->processEvents(QEventLoop::AllEvents))
+            ++busyPasses;
     queue->stopAll();
-    EXPECT_LE(wakes, 10);
+    EXPECT_LE(busyPasses, 10);
 }
 
 // The program's own timings come from the environment only when it names a
