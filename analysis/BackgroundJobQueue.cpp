@@ -139,6 +139,10 @@ BackgroundJobQueue* BackgroundJobQueue::instance()
 BackgroundJobQueue::BackgroundJobQueue()
 {
     qRegisterMetaType<Kernova::BackgroundJobType>();
+    // The start-up chain starts the idle check even before the queue is
+    // given its workers (a tool using the catalogue without them): a timer
+    // left at its zero interval would fire on every pass of the event loop.
+    m_idleCheckTimer.setInterval(m_timings.idleTickMs);
 }
 
 BackgroundJobQueue::BackgroundJobQueue(Workers workers, std::shared_ptr<BackgroundWorkCounts> counts,

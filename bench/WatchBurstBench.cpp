@@ -5,16 +5,18 @@
 //
 // The model, its database, a real folder watcher and discovery run as in the
 // program (the watcher's batches reach the model by queued calls on the GUI
-// thread). A 5 ms timer on the GUI thread records how late each of its ticks
-// comes. N (default 20,000) hard links of the source folder's fonts (default
+// thread). The GUI thread runs an event loop that sleeps in its poll between
+// events, and a 5 ms timer on it records how late each of its ticks comes. N (default 20,000) hard links of the source folder's fonts (default
 // /usr/share/fonts) are made from another thread into the watched folder;
 // the run ends when every file is in the catalogue, the model has applied
 // every batch the watcher reported and it has been quiet for a second.
 // Reported: the time to catalogue them all, the longest and 99th-percentile
 // tick lateness during the burst, and as the anchor the same timer's
-// lateness over an idle stretch just before, in the same run. Then every
-// file is renamed, timed until the catalogue lists exactly the new names and
-// until the model has applied those batches too.
+// lateness over an idle stretch just before, in the same run: the same loop
+// and timers with no burst, so the loop sleeps between ticks (its wakes a
+// second are printed to show it). Then every file is renamed, timed until
+// the catalogue lists exactly the new names and until the model has applied
+// those batches too. Each phase ends with the one-minute load average.
 #include "bench/StopSignals.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
@@ -24,10 +26,13 @@
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"
+#include "platform/FreedMemory.h"
 #include "fontfile/FaceKey.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QTimer>
@@ -49,27 +54,40 @@ namespace {
 
 bool g_json = false;
 
-void report(const char* name, double value, const char* unit, double anchor = -1.0)
+// `anchorName` names what `anchor` is ("idle anchor": the same figure over
+// the idle stretch).
+void report(const char* name, double value, const char* unit, double anchor = -1.0,
+            const char* anchorName = "idle anchor")
 {
     if (g_json) {
         std::printf("{\"bench\":\"watch_burst\",\"name\":\"%s\",\"value\":%.2f,\"unit\":\"%s\"", name, value, unit);
         if (anchor >= 0)
-            std::printf(",\"anchor\":%.2f,\"ratio\":%.2f", anchor, anchor > 0 ? value / anchor : 0.0);
+            std::printf(",\"anchor\":%.2f,\"anchor_name\":\"%s\",\"ratio\":%.2f", anchor, anchorName,
+                        anchor > 0 ? value / anchor : 0.0);
         std::printf("}\n");
     } else {
         std::printf("%-46s %10.2f %s", name, value, unit);
         if (anchor >= 0)
-            std::printf("  (idle anchor %.2f %s, ratio %.2f)", anchor, unit, anchor > 0 ? value / anchor : 0.0);
+            std::printf("  (%s %.2f %s, ratio %.2f)", anchorName, anchor, unit, anchor > 0 ? value / anchor : 0.0);
         std::printf("\n");
     }
     std::fflush(stdout);
 }
 
-// Records how late each tick of a 5 ms timer comes.
+double loadAverage()
+{
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
+// Records how late each tick of a 5 ms timer comes, and how often the GUI
+// thread's event loop wakes.
 class LatenessProbe {
 public:
     LatenessProbe()
     {
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &m_timer,
+                         [this] { ++m_wakes; });
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
@@ -85,6 +103,13 @@ public:
     {
         m_late.clear();
         m_last = -1;
+        m_wakes = 0;
+        m_since = m_clock.nsecsElapsed();
+    }
+    double wakesPerSecond() const
+    {
+        const qint64 ns = m_clock.nsecsElapsed() - m_since;
+        return ns > 0 ? m_wakes * 1e9 / static_cast<double>(ns) : 0.0;
     }
     double worst() const { return m_late.empty() ? 0.0 : *std::max_element(m_late.begin(), m_late.end()); }
     double percentile(double p) const
@@ -101,20 +126,37 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     std::vector<double> m_late;
+    qint64 m_wakes = 0;
+    qint64 m_since = 0;
 };
 
 // Delivers events until `done` holds or `limitMs` passed; false on time-out.
+// The loop sleeps in its poll between events, as the program's own loop
+// does: `done` is checked by a 5 ms coarse timer, which runs in every phase,
+// the idle one included.
 template <typename Done>
 bool runUntil(Done done, qint64 limitMs)
 {
+    if (done())
+        return true;
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    QEventLoop loop;
+    bool met = false;
+    QTimer check;
+    check.setTimerType(Qt::CoarseTimer);
+    check.setInterval(5);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            met = true;
+            loop.quit();
+        } else if (clock.elapsed() > limitMs) {
+            loop.quit();
+        }
+    });
+    check.start();
+    loop.exec();
+    return met;
 }
 
 // The watcher's batches handed to the model with the new or changed files
@@ -151,6 +193,7 @@ std::vector<fs::path> fontFilesUnder(const std::string& source)
 struct IdleLateness {
     double worst = 0;
     double p99 = 0;
+    double wakesPerSecond = 0;
 };
 
 struct BurstResult {
@@ -224,6 +267,8 @@ BurstResult timeLinkBurst(Kernova::FontDatabase& db, FontCatalogModel& model, La
     report("rows in the catalogue", static_cast<double>(db.getCatalogFontCount()), "rows");
     report("GUI thread: longest tick lateness", probe.worst(), "ms", idle.worst);
     report("GUI thread: 99th percentile lateness", probe.percentile(0.99), "ms", idle.p99);
+    report("GUI thread: loop wakes a second", probe.wakesPerSecond(), "/s", idle.wakesPerSecond);
+    report("load average (1 min) after the burst", loadAverage(), "");
     return {all, made.load(), totalMs};
 }
 
@@ -295,11 +340,13 @@ bool timeRenames(Kernova::FontDatabase& db, LatenessProbe& probe, const Batches&
     std::printf("%zu files renamed: %zu listed under their new names, %zu old names left\n", renamed.load(),
                 renamedListed, oldLeft);
     report(settled ? "renames settled (from the first rename)" : "renames NOT settled before the limit", renameMs,
-           "ms", burst.totalMs);
+           "ms", burst.totalMs, "the burst");
     report(applied ? "renames applied by the model" : "renames NOT applied by the model before the limit", appliedMs,
            "ms");
     report("GUI thread during renames: longest lateness", probe.worst(), "ms", idle.worst);
     report("GUI thread during renames: 99th percentile", probe.percentile(0.99), "ms", idle.p99);
+    report("GUI thread during renames: loop wakes a second", probe.wakesPerSecond(), "/s", idle.wakesPerSecond);
+    report("load average (1 min) after the renames", loadAverage(), "");
     return settled && applied;
 }
 
@@ -340,9 +387,16 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     runUntil([] { return false; }, 500);  // the folder's watches settle
 
     LatenessProbe probe;
-    // Anchor: the same timer with nothing to do but this loop.
-    runUntil([] { return false; }, 2000);
-    const IdleLateness idle{probe.worst(), probe.percentile(0.99)};
+    // Anchor: the same loop and timers with nothing to do, long enough (a
+    // thousand ticks) that its 99th percentile is not one wake-up's delay
+    // on a loaded machine.
+    probe.restart();
+    runUntil([] { return false; }, 5000);
+    const IdleLateness idle{probe.worst(), probe.percentile(0.99), probe.wakesPerSecond()};
+    report("GUI thread idle: longest tick lateness", idle.worst, "ms");
+    report("GUI thread idle: 99th percentile lateness", idle.p99, "ms");
+    report("GUI thread idle: loop wakes a second", idle.wakesPerSecond, "/s");
+    report("load average (1 min) at the idle stretch", loadAverage(), "");
 
     int rc = 0;
     batches.applied = 0;  // the notices of the folder's own scan
@@ -350,10 +404,6 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     if (!burst.all)
         rc = 1;
     const bool settled = timeRenames(db, probe, batches, watched, fonts, files, burst, idle);
-    double load[1] = {0};
-    ::getloadavg(load, 1);
-    std::printf("load average %.2f\n", load[0]);
-    std::fflush(stdout);
     if (!settled)
         rc = 1;
     watcher.stopAll();
@@ -380,6 +430,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // The program's own allocator setting; each line written at once.
+    Kernova::Platform::returnLargeBlocksWhenFreed();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     char tmpl[] = "/tmp/kernova-bench-burst-XXXXXX";
     if (!::mkdtemp(tmpl))
         return 1;

@@ -2,7 +2,9 @@
 #include "platform/IdleSource.h"
 #include "tests/support/WaitFor.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -422,6 +424,25 @@ TEST_F(JobQueue, CacheRebuildStopsClassificationAndWarmsUp)
 
 }  // namespace
 }  // namespace Kernova::Test
+
+// The process-wide queue before the program hands it its workers, as a
+// tool or test that uses the catalogue without them leaves it: once its
+// start-up has run, the GUI thread's event loop has nothing to deliver until
+// the queue's next idle check, seconds away, instead of a timer event on
+// every pass.
+TEST(ProcessWideJobQueue, NotSetUpLeavesTheEventLoopNothingToDo)
+{
+    BackgroundJobQueue* queue = BackgroundJobQueue::instance();
+    queue->scheduleStartup(0);
+    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    // Passes that do not wait: the first deliver the start-up's zero delay.
+    int busyPasses = 0;
+    for (int pass = 0; pass < 1000; ++pass)
+        if (loop->processEvents(QEventLoop::AllEvents))
+            ++busyPasses;
+    queue->stopAll();
+    EXPECT_LE(busyPasses, 10);
+}
 
 // The program's own timings come from the environment only when it names a
 // factor the queue can use; anything else keeps the real pauses.
