@@ -2,11 +2,11 @@
 
 #include "catalog/GoogleFontsSwitch.h"
 #include "catalog/activation/CatalogActivation.h"
-#include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/CatalogViewState.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/google/CatalogGoogle.h"
 #include "catalog/model/CatalogCountsState.h"
+#include "catalog/model/CatalogFilterSnapshot.h"
 #include "catalog/model/CatalogLoadState.h"
 #include "catalog/model/CatalogProgressState.h"
 #include "catalog/model/CatalogRoles.h"

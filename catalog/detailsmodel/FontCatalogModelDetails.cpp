@@ -4,8 +4,8 @@
 #include "catalog/details/ApplicationFonts.h"
 #include "catalog/details/GlyphTableCache.h"
 #include "catalog/details/NamedGlyphLists.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/detailsmodel/RowDetails.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "render/FontColorImageProvider.h"
 
 #include <QPointer>

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowFilter.h"
@@ -12,12 +13,11 @@
 #include "catalog/filter/SearchRank.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/filter/ViewPlan.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
-#include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "db/FontDatabase.h"
 #include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/SystemFontDirectories.h"
 
 #include <QCoreApplication>

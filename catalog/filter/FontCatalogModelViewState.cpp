@@ -5,13 +5,13 @@
 #include "catalog/FontCatalogModel.h"
 #include "platform/ProgramSettings.h"
 
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/FilterClause.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowBuilder.h"
-#include "catalog/model/CatalogLoader.h"
-#include "library/organisation/CollectionStore.h"
 #include "fontfile/SampleTexts.h"
+#include "library/organisation/CollectionStore.h"
 #include "render/SpecimenWarmupWorker.h"
 
 #include <QReadLocker>

@@ -10,15 +10,15 @@
 #include "catalog/model/PostToModel.h"
 #include "fontfile/FaceKey.h"
 
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/folders/FolderPaths.h"
 #include "catalog/folders/FolderServices.h"
 #include "catalog/folders/WatchedFolders.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
-#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "library/FontDiscovery.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>

@@ -25,6 +25,8 @@
 #include "catalog/folders/WatchedFolders.h"
 
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/RowFilter.h"
+#include "catalog/filter/SortOrders.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
@@ -45,6 +47,10 @@ FontCatalogModel::FontCatalogModel(QObject* parent) : FontCatalogModel(defaultCa
 FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     : QAbstractListModel(parent), services(std::move(s))
 {
+    rowStore.setAfterWrite([] {
+        releaseFoldedNamesOfUnheldLists();
+        releaseFoldedTextsOfUnheldLists();
+    });
     folderState = std::make_unique<WatchedFolders>();
     if (services.runTask) {
         modelWork = std::make_unique<ModelWork>(std::move(services.runTask));

@@ -1,7 +1,7 @@
 // Filling stub rows in from the database, and the visible viewport.
 #include "catalog/FontCatalogModel.h"
 
-#include "catalog/model/CatalogLoader.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
 #include "db/FontDatabase.h"
 

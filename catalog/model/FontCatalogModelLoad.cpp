@@ -2,11 +2,11 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/PostToModel.h"
 
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowFilter.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/folders/WatchedFolders.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowChanges.h"
 #include "catalog/model/RowKeys.h"
 #include "catalog/model/ToastKind.h"

@@ -2,7 +2,7 @@
 // cache, the path-to-family map and the designer and foundry suggestions.
 #include "catalog/FontCatalogModel.h"
 
-#include "catalog/model/CatalogLoader.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
 #include "db/FontDatabase.h"
 

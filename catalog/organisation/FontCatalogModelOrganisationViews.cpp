@@ -5,11 +5,11 @@
 #include "catalog/model/PostToModel.h"
 #include "catalog/model/ToastKind.h"
 
-#include "catalog/model/CatalogLoader.h"
-#include "library/organisation/CollectionStore.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "catalog/organisation/OrganisationViews.h"
 #include "db/FontDatabase.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <QCoreApplication>
 #include <QReadLocker>
