@@ -5,10 +5,10 @@
 #include "catalog/filter/CatalogViewState.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/google/CatalogGoogle.h"
-#include "catalog/model/CatalogCountsState.h"
+#include "catalog/model/CatalogCounts.h"
 #include "catalog/model/CatalogFilterSnapshot.h"
 #include "catalog/model/CatalogLoadState.h"
-#include "catalog/model/CatalogProgressState.h"
+#include "catalog/model/CatalogProgress.h"
 #include "catalog/model/CatalogRoles.h"
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/model/CatalogServices.h"
@@ -49,7 +49,6 @@ struct Lookups;
 struct InitialLoadResult;
 struct PageFetchResult;
 struct CatalogQuery;
-struct CategoryCounts;
 struct RowFilterInputs;
 namespace Kernova {
 class FontClassificationWorker;
@@ -62,8 +61,6 @@ struct AutocompleteEntry;
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
                          public GoogleFontsSwitch,
-                         private CatalogCountsState,
-                         private CatalogProgressState,
                          private CatalogLoadState,
                          private CatalogViewState,
                          private OrganisationState,
@@ -337,19 +334,19 @@ public:
 
     // --- Property accessors
     int totalCount() const;
-    int uniqueLocalCount() const { return m_uniqueLocalCount; }
+    int uniqueLocalCount() const { return sidebarCounts.uniqueLocal(); }
     int activeCount() const;
     int favoriteCount() const;
-    int systemCount() const { return m_systemCount; }
-    int googleCount() const { return m_googleCount; }
-    int adobeCount() const { return m_adobeCount; }
-    int colorCount() const { return m_colorCount; }
-    int openTypeCount() const { return m_openTypeCount; }
-    int variableCount() const { return m_variableCount; }
-    int recentCount() const { return m_recentCount; }
-    int mostUsedCount() const { return m_mostUsedCount; }
-    int recentTimeFrame() const { return m_recentTimeFrame; }
-    bool isLoading() const { return m_isLoading; }
+    int systemCount() const { return sidebarCounts.system(); }
+    int googleCount() const { return sidebarCounts.google(); }
+    int adobeCount() const { return sidebarCounts.adobe(); }
+    int colorCount() const { return sidebarCounts.color(); }
+    int openTypeCount() const { return sidebarCounts.openType(); }
+    int variableCount() const { return sidebarCounts.variable(); }
+    int recentCount() const { return sidebarCounts.recent(); }
+    int mostUsedCount() const { return sidebarCounts.mostUsed(); }
+    int recentTimeFrame() const { return sidebarCounts.recentTimeFrame(); }
+    bool isLoading() const { return progress.loading(); }
     QString searchQuery() const { return m_searchQuery; }
     QString categoryFilter() const { return m_categoryFilter; }
     int filterMode() const { return m_filterMode; }
@@ -393,26 +390,26 @@ public:
     bool facetOpenType() const { return m_facetOpenType; }
     bool facetMonospace() const { return m_facetMonospace; }
     int activeFacetCount() const;
-    bool isIngesting() const { return m_isIngesting; }
-    int ingestionStage() const { return m_ingestionStage; }
-    int ingestionCurrent() const { return m_ingestionCurrent; }
-    int ingestionTotal() const { return m_ingestionTotal; }
-    QString ingestionStatusText() const { return m_ingestionStatusText; }
-    bool isAiClassifying() const { return m_isAiClassifying; }
-    int aiClassificationCurrent() const { return m_aiClassificationCurrent; }
-    int aiClassificationTotal() const { return m_aiClassificationTotal; }
-    int startupProgress() const { return m_startupProgress; }
-    QString startupStatusText() const { return m_startupStatusText; }
-    bool isStartupComplete() const { return m_isStartupComplete; }
-    QString aiClassificationStatusText() const { return m_aiClassificationStatusText; }
+    bool isIngesting() const { return progress.ingesting(); }
+    int ingestionStage() const { return progress.ingestionStage(); }
+    int ingestionCurrent() const { return progress.ingestionCurrent(); }
+    int ingestionTotal() const { return progress.ingestionTotal(); }
+    QString ingestionStatusText() const { return progress.ingestionStatusText(); }
+    bool isAiClassifying() const { return progress.classifying(); }
+    int aiClassificationCurrent() const { return progress.classificationCurrent(); }
+    int aiClassificationTotal() const { return progress.classificationTotal(); }
+    int startupProgress() const { return progress.startupProgress(); }
+    QString startupStatusText() const { return progress.startupStatusText(); }
+    bool isStartupComplete() const { return progress.startupComplete(); }
+    QString aiClassificationStatusText() const { return progress.classificationStatusText(); }
     bool isAiModelLoaded() const;
     int unclassifiedCount() const;
     bool isSmartHybridActive() const;
     bool isDownloadingFont() const { return googleCatalog.isDownloading(); }
     QString downloadStatusText() const { return googleCatalog.downloadStatusText(); }
     double downloadProgress() const { return googleCatalog.downloadProgress(); }
-    bool isFetchingMore() const { return m_isFetchingMore; }
-    bool isAutoTagging() const { return m_isAutoTagging; }
+    bool isFetchingMore() const { return progress.fetchingMore(); }
+    bool isAutoTagging() const { return progress.autoTagging(); }
     bool isBatchDownloadingGoogle() const { return googleCatalog.isBatchRunning(); }
     int batchDownloadGoogleCurrent() const { return googleCatalog.batchCurrent(); }
     int batchDownloadGoogleTotal() const { return googleCatalog.batchTotal(); }
@@ -547,6 +544,8 @@ private:
     CatalogActivation activation;
 
     CatalogServices services;
+    CatalogCounts sidebarCounts;
+    CatalogProgress progress;
     // Runs every model task; absent when the services have no runner (work runs inline).
     std::unique_ptr<ModelWork> modelWork;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;

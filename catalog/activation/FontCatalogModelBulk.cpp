@@ -200,7 +200,7 @@ void FontCatalogModel::activateRecentFonts(bool active)
 {
     if (!services.database)
         return;
-    const int64_t since = recentWindowStart(m_recentTimeFrame, nowSeconds());
+    const int64_t since = recentWindowStart(sidebarCounts.recentTimeFrame(), nowSeconds());
     const auto records = services.database->getRecentlyUsedRecords(since, kUsageRecordLimit);
     if (records.empty())
         return;

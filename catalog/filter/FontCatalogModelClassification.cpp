@@ -6,7 +6,6 @@
 #include "analysis/FontClassificationWorker.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/filter/RowBuilder.h"
-#include "catalog/model/CatalogNotices.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
@@ -50,26 +49,19 @@ bool FontCatalogModel::isSmartHybridActive() const
 
 void FontCatalogModel::onClassificationStarted(int totalUnclassified)
 {
-    m_isAiClassifying = true;
-    m_aiClassificationCurrent = 0;
-    m_aiClassificationTotal = totalUnclassified;
-    m_aiClassificationStatusText = Kernova::classificationStartedText(totalUnclassified);
+    progress.classificationStarted(totalUnclassified);
     emit aiClassificationChanged();
 }
 
 void FontCatalogModel::onClassificationProgress(int current, int total)
 {
-    m_isAiClassifying = true;
-    m_aiClassificationCurrent = current;
-    m_aiClassificationTotal = total;
-    m_aiClassificationStatusText = Kernova::classificationProgressText(current, total);
+    progress.classificationProgress(current, total);
     emit aiClassificationChanged();
 }
 
 void FontCatalogModel::onClassificationFinished(int totalProcessed)
 {
-    m_isAiClassifying = false;
-    m_aiClassificationStatusText = Kernova::classificationFinishedText(totalProcessed);
+    progress.classificationFinished(totalProcessed);
     emit aiClassificationChanged();
     emit unclassifiedCountChanged();
     updateCategoryCounts(true);

@@ -110,7 +110,7 @@ void FontCatalogModel::refreshView()
     if (usesDatabaseFiltering() || heldRowsNeedReload()) {
         // Before the first load there is nothing to refresh; the first load
         // reads the state as it is then.
-        if (anyLoadApplied || m_isLoading)
+        if (anyLoadApplied || progress.loading())
             loadFromDatabase();
         return;
     }

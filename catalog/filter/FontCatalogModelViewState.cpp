@@ -143,7 +143,7 @@ void FontCatalogModel::setFilterMode(int mode)
     }
     switch (viewEntryFor(mode, cachedSystemRowCount() > 0, libraryCached)) {
     case ViewEntry::Database:
-        if (anyLoadApplied || m_isLoading)
+        if (anyLoadApplied || progress.loading())
             loadFromDatabase();
         break;
     case ViewEntry::CachedLibrary:
@@ -352,7 +352,7 @@ void FontCatalogModel::setFacetMonospace(bool v)
 
 void FontCatalogModel::setRecentTimeFrame(int v)
 {
-    if (!assign(m_recentTimeFrame, v))
+    if (!sidebarCounts.setRecentTimeFrame(v))
         return;
     emit recentTimeFrameChanged();
     updateCategoryCounts(true);

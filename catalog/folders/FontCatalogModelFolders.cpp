@@ -81,11 +81,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
     logInfo(watching.toStdString());
     emit folderSyncToast(watching, QStringLiteral("folder"), ToastKind::success);
 
-    m_isIngesting = true;
-    m_ingestionStage = 1;
-    m_ingestionCurrent = 0;
-    m_ingestionTotal = 0;
-    m_ingestionStatusText = QStringLiteral("Scanning fonts in %1...").arg(name);
+    progress.beginScan(name);
     emit ingestionChanged();
 
     const QPointer<FontCatalogModel> self(this);
@@ -101,8 +97,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
             // but the user learns that nothing could be read.
             logWarn("Watched folder cannot be read: " + utf8(clean));
             postToModel(self, [name](FontCatalogModel* m) {
-                m->m_isIngesting = false;
-                m->m_ingestionStage = 0;
+                m->progress.abandonIngestion();
                 emit m->ingestionChanged();
                 emit m->folderSyncToast(QStringLiteral("Folder '%1' could not be read").arg(name),
                                         QStringLiteral("warning"), ToastKind::warning);
@@ -128,10 +123,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
                 lastPost->store(now);
                 const QString fileName = QFileInfo(QString::fromStdString(file)).fileName();
                 postToModel(self, [done, total, fileName](FontCatalogModel* m) {
-                    m->m_ingestionCurrent = static_cast<int>(done);
-                    m->m_ingestionTotal = static_cast<int>(total);
-                    m->m_ingestionStatusText =
-                        QStringLiteral("Indexing fonts: %1 / %2 (%3)").arg(done).arg(total).arg(fileName);
+                    m->progress.indexed(static_cast<int>(done), static_cast<int>(total), fileName);
                     emit m->ingestionChanged();
                 });
             };
@@ -147,8 +139,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
         } catch (const std::exception& e) {
             logError(std::string("Stage 1 Ingestion error: ") + e.what());
             postToModel(self, [name](FontCatalogModel* m) {
-                m->m_isIngesting = false;
-                m->m_ingestionStage = 0;
+                m->progress.abandonIngestion();
                 emit m->ingestionChanged();
                 emit m->folderSyncToast(QStringLiteral("Folder '%1' could not be indexed").arg(name),
                                         QStringLiteral("warning"), ToastKind::failure);
@@ -168,11 +159,7 @@ void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanP
     const bool nothingIndexed = fontCount == 0 && !skippedNote.isEmpty();
     emit folderSyncToast(done, nothingIndexed ? QStringLiteral("warning") : QStringLiteral("check"),
                          nothingIndexed ? ToastKind::warning : ToastKind::success);
-    m_ingestionStage = 2;
-    m_ingestionCurrent = 0;
-    m_ingestionTotal = fontCount;
-    m_ingestionStatusText = QStringLiteral("Found %1. Warming preview cache...")
-                               .arg(Kernova::Platform::counted(fontCount, QStringLiteral("font")));
+    progress.beginCaching(fontCount);
     emit ingestionChanged();
     emit unclassifiedCountChanged();
     Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();

@@ -101,7 +101,7 @@ bool FontCatalogModel::viewMergesGoogleRows() const
 
 void FontCatalogModel::refreshViewAfterGoogleChange()
 {
-    if ((m_filterMode == 3 || viewMergesGoogleRows()) && (anyLoadApplied || m_isLoading))
+    if ((m_filterMode == 3 || viewMergesGoogleRows()) && (anyLoadApplied || progress.loading()))
         loadFromDatabase();
 }
 
@@ -137,17 +137,17 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
     m_googleFontsEnabled = enabled;
     Kernova::Google::offlineState().reset();  // the switch is the user's way to try again
     if (enabled) {
-        m_googleCount = -1;  // unknown until the catalogue loads
+        sidebarCounts.setGoogle(-1);  // unknown until the catalogue loads
         emit googleCountChanged();
         updateCategoryCounts(true);
         loadGoogleFontsCatalog();
-        if (viewMergesGoogleRows() && (anyLoadApplied || m_isLoading))
+        if (viewMergesGoogleRows() && (anyLoadApplied || progress.loading()))
             loadFromDatabase();
         return;
     }
     if (m_filterMode == 3)
         setFilterMode(0);
-    m_googleCount = 0;
+    sidebarCounts.setGoogle(0);
     emit googleCountChanged();
     {
         auto lists = rowStore.write();
@@ -156,7 +156,7 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
         lists->googleFamilyIndex.clear();
     }
     updateCategoryCounts(true);
-    if (viewMergesGoogleRows() && (anyLoadApplied || m_isLoading))
+    if (viewMergesGoogleRows() && (anyLoadApplied || progress.loading()))
         loadFromDatabase();
 }
 

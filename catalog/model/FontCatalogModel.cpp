@@ -33,15 +33,6 @@
 #include <QSettings>
 #include <QThread>
 
-namespace {
-
-int low32(int64_t v)
-{
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
-}  // namespace
-
 FontCatalogModel::FontCatalogModel(QObject* parent) : FontCatalogModel(defaultCatalogServices(), parent) {}
 
 FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
@@ -70,17 +61,9 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     // before the first count query ends. Google's count is unknown (-1, shown
     // as no number) until its catalogue is loaded.
     const Kernova::CatalogStats stats = services.database->getCachedCatalogStats();
-    if (stats.totalFonts != 0) {
-        m_totalCount = low32(stats.totalFonts);
-        m_uniqueLocalCount = low32(stats.uniqueLocal);
-        m_systemCount = low32(stats.systemFonts);
-        m_adobeCount = low32(stats.adobeFonts);
-        m_openTypeCount = low32(stats.openTypeFonts);
-        m_variableCount = low32(stats.variableFonts);
-        m_colorCount = low32(stats.colorFonts);
-    }
+    sidebarCounts.seed(stats);
 
-    m_googleCount = m_googleFontsEnabled ? -1 : 0;
+    sidebarCounts.setGoogle(m_googleFontsEnabled ? -1 : 0);
     systemFonts.load();
 
     connectActivationTimers();

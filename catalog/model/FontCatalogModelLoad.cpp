@@ -20,18 +20,14 @@
 
 void FontCatalogModel::setIsLoading(bool value)
 {
-    if (m_isLoading == value)
-        return;
-    m_isLoading = value;
-    emit isLoadingChanged();
+    if (progress.setLoading(value))
+        emit isLoadingChanged();
 }
 
 void FontCatalogModel::setIsFetchingMore(bool value)
 {
-    if (m_isFetchingMore == value)
-        return;
-    m_isFetchingMore = value;
-    emit isFetchingMoreChanged();
+    if (progress.setFetchingMore(value))
+        emit isFetchingMoreChanged();
 }
 
 bool FontCatalogModel::isViewUnfiltered() const
@@ -42,13 +38,13 @@ bool FontCatalogModel::isViewUnfiltered() const
 
 void FontCatalogModel::loadFromDatabase()
 {
-    m_isLoading = true;
+    progress.setLoading(true);
     emit isLoadingChanged();
     loadedCount = 0;
     setIsFetchingMore(false);
     const qint64 generation = ++*loadGeneration;
     latestLoadRequest = generation;
-    if (!m_isStartupComplete)
+    if (!progress.startupComplete())
         setStartupProgress(85, QStringLiteral("Stage 3/3: Reading catalog metadata & cache..."));
 
     CatalogQuery query;
@@ -183,12 +179,12 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     }
     loadedView = view;
 
-    if (!m_isStartupComplete)
+    if (!progress.startupComplete())
         setStartupProgress(95, QStringLiteral("Stage 3/3: Primary catalog ready."));
     announceUserTagsChanged();
     emit initialLoadCompleted();
-    m_isLoading = false;
-    m_isIngesting = false;
+    progress.setLoading(false);
+    progress.stopIngesting();
     emit isLoadingChanged();
     emit ingestionChanged();
     emit totalCountChanged();
@@ -441,7 +437,7 @@ void FontCatalogModel::armPostLoadTimers()
 
 bool FontCatalogModel::canFetchMore(const QModelIndex& parent) const
 {
-    if (!fetchMoreEnabled || parent.isValid() || m_isFetchingMore || m_isLoading || m_sortMode == 0)
+    if (!fetchMoreEnabled || parent.isValid() || progress.fetchingMore() || progress.loading() || m_sortMode == 0)
         return false;
     static const QSet<int> pagedModes = {0, 4, 5, 6, 8, 9, 12};
     if (!pagedModes.contains(m_filterMode) || !m_activeCollectionId.isEmpty())
@@ -451,14 +447,14 @@ bool FontCatalogModel::canFetchMore(const QModelIndex& parent) const
 
 void FontCatalogModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || m_isFetchingMore || m_isLoading || loadedCount >= totalAvailable)
+    if (parent.isValid() || progress.fetchingMore() || progress.loading() || loadedCount >= totalAvailable)
         return;
     fetchPageAsync(loadedCount, kPageSize, m_searchQuery);
 }
 
 void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& searchText)
 {
-    if (m_isFetchingMore)
+    if (progress.fetchingMore())
         return;
     setIsFetchingMore(true);
     const qint64 generation = loadGeneration->load();

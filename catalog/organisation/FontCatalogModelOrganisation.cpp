@@ -691,14 +691,14 @@ void FontCatalogModel::loadTagsFromDb()
 
 void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
 {
-    if (m_isAutoTagging) {
+    if (progress.autoTagging()) {
         logWarn("Auto-tagging is already in progress.");
         return;
     }
     Kernova::FontDatabase* db = services.database;
     if (!db)
         return;
-    m_isAutoTagging = true;
+    progress.setAutoTagging(true);
     emit isAutoTaggingChanged();
 
     std::vector<AutoTagGoogleRow> google;
@@ -730,7 +730,7 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
         AutoTagResult result = runAutoTagging(*db, google, includeGoogleFonts, &tagPathKey);
         return [result = std::move(result)](FontCatalogModel& model) {
             FontCatalogModel* m = &model;
-            m->m_isAutoTagging = false;
+            m->progress.setAutoTagging(false);
             emit m->isAutoTaggingChanged();
             {
                 auto lists = m->rowStore.write();

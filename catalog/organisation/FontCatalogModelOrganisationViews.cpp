@@ -106,7 +106,7 @@ void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const Catalo
         UsageViewInput input;
         input.query = query;
         input.recentView = m_filterMode == 10;
-        input.recentTimeFrame = m_recentTimeFrame;
+        input.recentTimeFrame = sidebarCounts.recentTimeFrame();
         input.now = nowSeconds();
         input.favorites = favorites;
         services.runTask([s, input = std::move(input), stillCurrent, deliver] {
@@ -139,7 +139,7 @@ void FontCatalogModel::favoriteUsageRows(bool recent)
 {
     Kernova::FontDatabase& db = *services.database;
     const std::vector<Kernova::FontUsageRecord> usage =
-        recent ? recentUsageRecords(db, recentWindowStart(m_recentTimeFrame, nowSeconds()))
+        recent ? recentUsageRecords(db, recentWindowStart(sidebarCounts.recentTimeFrame(), nowSeconds()))
                : db.getMostUsedRecords(Kernova::FontDatabase::kDefaultUsageLimit);
     if (usage.empty())
         return;

@@ -57,8 +57,8 @@ public:
     // What adding a watched folder does once its files are indexed.
     static void enterCachingStage(FontCatalogModel& m)
     {
-        m.m_isIngesting = true;
-        m.m_ingestionStage = 2;
+        m.progress.beginScan(QStringLiteral("Fonts"));
+        m.progress.beginCaching(0);
     }
     static void setGoogleRows(FontCatalogModel& m, const QList<FontItem>& rows) { m.rowStore.setGoogleRows(rows); }
     // What the search setter does when it filters in memory: a new
