@@ -15,9 +15,10 @@
 #include "catalog/model/FontItem.h"
 #include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
-#include "catalog/organisation/OrganisationState.h"
+#include "catalog/organisation/CatalogOrganisation.h"
 #include "catalog/systemfonts/CatalogSystemFonts.h"
-#include "catalog/views/CatalogViewsState.h"
+#include "catalog/views/CatalogSelection.h"
+#include "catalog/views/DesktopActions.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
 
@@ -62,9 +63,7 @@ class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
                          public GoogleFontsSwitch,
                          private CatalogLoadState,
-                         private CatalogViewState,
-                         private OrganisationState,
-                         private CatalogViewsState {
+                         private CatalogViewState {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -546,6 +545,9 @@ private:
     CatalogServices services;
     CatalogCounts sidebarCounts;
     CatalogProgress progress;
+    CatalogSelection selection;
+    DesktopActions desktop;
+    CatalogOrganisation organisation;
     // Runs every model task; absent when the services have no runner (work runs inline).
     std::unique_ptr<ModelWork> modelWork;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;
@@ -561,7 +563,7 @@ private:
     // --- Collections, tags, favourites, automatic tagging (catalog/organisation/FontCatalogModelOrganisation.cpp)
 public:
     // The store the organisation uses; a test's own must outlive the model.
-    void setCollectionStore(CollectionStore* store) { m_collectionStore = store; }
+    void setCollectionStore(CollectionStore* store) { organisation.setStore(store); }
     QVariantList organisationCollections() const;
     QVariantList organisationUserTags() const;
     QVariantList organisationSelectedFontTags() const;
@@ -582,7 +584,7 @@ public:
     Q_INVOKABLE int addDroppedFontsToCollection(const QString& collectionId, const QVariantList& urls);
     Q_INVOKABLE void startDragCollection(const QString& collectionId);
     QStringList collectionViewPaths(const QString& collectionId) const;
-    int pathListRevisionValue() const { return pathListRevision; }
+    int pathListRevisionValue() const { return organisation.pathListRevision(); }
     Q_INVOKABLE QString createTag(const QString& name, const QString& color = QStringLiteral("#ea580c"));
     Q_INVOKABLE bool updateTag(const QString& id, const QString& newName, const QString& newColor);
     Q_INVOKABLE bool deleteTag(const QString& id);
@@ -690,13 +692,13 @@ public:
     Q_INVOKABLE void copyToClipboard(const QString& text);
     Q_INVOKABLE void setDocumentLineHeight(QQuickTextDocument* quickDoc, double multiplier);
     Q_INVOKABLE void startDrag(int row);
-    using DragContents = CatalogViewsState::DragContents;
+    using DragContents = DesktopActions::DragContents;
     DragContents dragContents(int row) const;
     Q_INVOKABLE void syncWithAffinity(int row, int styleIndex = -1);
     Q_INVOKABLE void syncWithFigma(int row, int styleIndex = -1);
     // The desktop's Trash and file manager unless a test sets its own.
-    using FileTrashFunction = CatalogViewsState::FileTrashFunction;
-    void setFileTrash(FileTrashFunction trash) { fileTrash = std::move(trash); }
+    using FileTrashFunction = DesktopActions::FileTrashFunction;
+    void setFileTrash(FileTrashFunction trash) { desktop.setFileTrash(std::move(trash)); }
     void setFileManagerReveal(std::shared_ptr<const Kernova::Platform::FileManagerReveal> reveal);
     void setDragColors(const QColor& surface, const QColor& accent, const QColor& text);
 

@@ -28,7 +28,7 @@ void FontCatalogModel::setAppMinimized(bool minimized)
 // Font path -> tag ids.
 void FontCatalogModel::applyFontTagMap(const QMap<QString, QStringList>& map)
 {
-    fileTags.replace(map);
+    organisation.fileTags().replace(map);
     announceUserTagsChanged();
     emit selectedFontTagsChanged();
 }

@@ -137,14 +137,14 @@ RowFilterInputs FontCatalogModel::filterInputs() const
     in.facetOpenType = m_facetOpenType;
     in.facetMonospace = m_facetMonospace;
     in.activeFilterTags = m_activeFilterTags;
-    in.tagPathKeys = fileTags.keysByTag();
+    in.tagPathKeys = organisation.fileTags().keysByTag();
     const QString search = m_searchQuery.trimmed();
     if (!search.isEmpty()) {
-        if (!fileTags.isEmpty() && services.database) {
+        if (!organisation.fileTags().isEmpty() && services.database) {
             QHash<QString, QString> names;
             for (const Kernova::TagRecord& tag : services.database->getAllTags())
                 names.insert(qs(tag.id), qs(tag.name));
-            in.tagNamesByPath = fileTags.namesByKey(names);
+            in.tagNamesByPath = organisation.fileTags().namesByKey(names);
         }
         // Collections whose name holds a word of the search: the search
         // finds their fonts by that word.

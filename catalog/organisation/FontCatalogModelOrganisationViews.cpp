@@ -37,8 +37,8 @@ void FontCatalogModel::connectOrganisationSignals()
 {
     // An announcement from outside the model marks the lists stale for the
     // next read too (views already bound have read them by then).
-    connect(this, &FontCatalogModel::collectionsChanged, this, [this] { collectionsList.markStale(); });
-    connect(this, &FontCatalogModel::userTagsChanged, this, [this] { userTagsList.markStale(); });
+    connect(this, &FontCatalogModel::collectionsChanged, this, [this] { organisation.markCollectionsStale(); });
+    connect(this, &FontCatalogModel::userTagsChanged, this, [this] { organisation.markUserTagsStale(); });
     // Tag counts are of families or of files, by the grouping.
     connect(this, &FontCatalogModel::groupByFamilyChanged, this, [this] { announceUserTagsChanged(); });
 }
@@ -47,13 +47,13 @@ void FontCatalogModel::connectOrganisationSignals()
 // lists are marked stale before the signal goes out, never in a receiver.
 void FontCatalogModel::announceCollectionsChanged()
 {
-    collectionsList.markStale();
+    organisation.markCollectionsStale();
     emit collectionsChanged();
 }
 
 void FontCatalogModel::announceUserTagsChanged()
 {
-    userTagsList.markStale();
+    organisation.markUserTagsStale();
     emit userTagsChanged();
 }
 
@@ -86,7 +86,7 @@ void FontCatalogModel::selectMostUsedFonts() { selectSmartList(11); }
 
 QVariantList FontCatalogModel::collections() const
 {
-    return collectionsList.read([this] { return organisationCollections(); });
+    return organisation.collections([this] { return organisationCollections(); });
 }
 
 void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const CatalogQuery& query)

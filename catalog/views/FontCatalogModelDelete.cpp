@@ -17,7 +17,6 @@
 #include "catalog/model/FaceFiles.h"
 #include "db/FontDatabase.h"
 #include "library/organisation/CollectionStore.h"
-#include "platform/FileTrash.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -140,7 +139,7 @@ void FontCatalogModel::startDeletion(QList<DeletionTarget> targets)
 {
     FontActivator* eng = &engine();
     const CatalogServices s = services;
-    const FileTrashFunction trash = fileTrash ? fileTrash : FileTrashFunction(&Kernova::Platform::moveFileToTrash);
+    const FileTrashFunction trash = desktop.fileTrash();
     QString preview;
     {
         QMutexLocker lock(&hydrationMutex);

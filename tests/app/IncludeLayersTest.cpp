@@ -95,7 +95,7 @@ const std::vector<Unit>& layerTable()
           {"catalog/model", "the Favourites and recently used views load model rows"},
           {"catalog/filter", "tags from the filter's name rules; the usage views sort by use"}}},
         {"catalog/google", 7, {{"db"}, {"google"}, {"catalog/model", "Google rows are model rows"}}},
-        {"catalog/views", 7, {{"catalog/model", "the selection is over the shown rows"}}},
+        {"catalog/views", 7, {{"platform"}, {"catalog/model", "the selection is over the shown rows"}}},
         {"catalog/activation", 7,
          {{"platform"},
           {"db"},
