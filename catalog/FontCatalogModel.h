@@ -7,14 +7,16 @@
 #include "catalog/google/CatalogGoogle.h"
 #include "catalog/model/CatalogCounts.h"
 #include "catalog/model/CatalogFilterSnapshot.h"
-#include "catalog/model/CatalogLoadState.h"
+#include "catalog/model/CatalogLoads.h"
 #include "catalog/model/CatalogProgress.h"
 #include "catalog/model/CatalogRoles.h"
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
+#include "catalog/model/HydrationQueue.h"
 #include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
+#include "catalog/model/ViewportWarmup.h"
 #include "catalog/organisation/CatalogOrganisation.h"
 #include "catalog/systemfonts/CatalogSystemFonts.h"
 #include "catalog/views/CatalogSelection.h"
@@ -62,7 +64,6 @@ struct AutocompleteEntry;
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
                          public GoogleFontsSwitch,
-                         private CatalogLoadState,
                          private CatalogViewState {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
@@ -165,7 +166,7 @@ class FontCatalogModel : public QAbstractListModel,
 public:
     // Roles of the rows (catalog/model/CatalogRoles.h).
     using enum CatalogRoles::Role;
-    using WarmupViewportHandler = CatalogLoadState::WarmupViewportHandler;
+    using WarmupViewportHandler = ViewportWarmup::Handler;
 
     explicit FontCatalogModel(QObject* parent = nullptr);
     explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
@@ -213,14 +214,14 @@ public:
     Q_INVOKABLE void loadFromDatabase();
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
-    Q_INVOKABLE void enableFetchMore() { fetchMoreEnabled = true; }
-    qint64 currentLoadGeneration() const { return loadGeneration->load(); }
+    Q_INVOKABLE void enableFetchMore() { loads.setFetchMoreEnabled(true); }
+    qint64 currentLoadGeneration() const { return loads.generation(); }
 
     // --- Hydration and the viewport (catalog/model/FontCatalogModelHydration.cpp)
     Q_INVOKABLE void updateVisibleViewport(int firstVisibleRow, int lastVisibleRow, int specimenHeight = -1);
     void ensureRangeHydrated(int first, int last);
     void scheduleRangeHydration(const ShownRows& rows, int first, int last) const;
-    void setWarmupViewportHandler(WarmupViewportHandler handler) { warmupViewportHandler = std::move(handler); }
+    void setWarmupViewportHandler(WarmupViewportHandler handler) { viewport.setHandler(std::move(handler)); }
     QString cardPreviewText(const FontItem& row) const;
 
     // --- Counts (catalog/model/FontCatalogModelCounts.cpp)
@@ -493,7 +494,7 @@ private:
     friend class FontCatalogModelTestAccess;
     bool isViewUnfiltered() const;
     void applyInitialLoadResult(qint64 generation, InitialLoadResult result);
-    ViewChoices currentViewChoices() const;
+    CatalogLoads::ViewChoices currentViewChoices() const;
     // Shows `shown` (held: `all`) in place of the shown rows by removals,
     // insertions and changes of rows; false, with nothing changed, when the
     // rows that stay would not keep their order.
@@ -545,6 +546,10 @@ private:
     CatalogServices services;
     CatalogCounts sidebarCounts;
     CatalogProgress progress;
+    CatalogLoads loads;
+    // Row snapshots (const, any thread) queue the stubs they read.
+    mutable HydrationQueue hydration;
+    ViewportWarmup viewport;
     CatalogSelection selection;
     DesktopActions desktop;
     CatalogOrganisation organisation;

@@ -121,7 +121,7 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
     if (job.activate && job.succeeded > 0 && !job.familyName.isEmpty())
         updateCategoryCounts(true);
 
-    ++libraryRevision;
+    loads.libraryChanged();
     emit activeCountChanged();
     emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(),
                                stateAfterToggle(job.activate, job.succeeded), job.familyId);

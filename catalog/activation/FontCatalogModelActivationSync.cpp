@@ -41,7 +41,7 @@ void FontCatalogModel::deactivateAll()
     runActivationTask([eng]() -> std::function<void(FontCatalogModel&)> {
         eng->deactivateAll();
         return [](FontCatalogModel& model) {
-            ++model.libraryRevision;
+            model.loads.libraryChanged();
             const bool activeView = model.m_filterMode == 1;
             if (activeView) {
                 model.resetShownRows([&model] { ActivationRowStates::clearAll(*model.rowStore.write(), true); });

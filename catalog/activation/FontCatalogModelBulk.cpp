@@ -40,11 +40,7 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
 {
     FontActivator* eng = &engine();
     const CatalogServices s = services;
-    QString preview;
-    {
-        QMutexLocker lock(&hydrationMutex);
-        preview = hydrationInputs.previewText;
-    }
+    const QString preview = hydration.inputs().previewText;
     runActivationTask([eng, s, families, active, preview, after]() -> std::function<void(FontCatalogModel&)> {
         FamilyEngineRun run = runFamiliesReadingStubs(*eng, s, active, families, preview);
         const int failures = static_cast<int>(run.errors.size());
@@ -165,7 +161,7 @@ void FontCatalogModel::activateCollection(const QString& collectionId, bool acti
     const std::vector<std::string> members = collection ? collection->fonts : std::vector<std::string>{};
     if (members.empty())
         return;
-    ++libraryRevision;
+    loads.libraryChanged();
     QSet<QString> keys;
     for (const std::string& p : members)
         keys.insert(activationKey(QString::fromStdString(p)));

@@ -97,15 +97,10 @@ FontItem FontCatalogModel::completeLookedUpRow(const FontItem& row) const
 {
     if (row.hydrated || !services.database)
         return row;
-    QString previewText;
-    bool customText = false;
-    {
-        QMutexLocker lock(&hydrationMutex);
-        previewText = hydrationInputs.previewText;
-        customText = hydrationInputs.hasCustomPreviewText;
-    }
-    const QList<FontItem> built = buildFamilyRows(services, {row.family.toStdString()}, previewText, -1, customText,
-                                                  CatalogFilterSnapshot(), Kernova::SqlCondition());
+    const HydrationQueue::Inputs inputs = hydration.inputs();
+    const QList<FontItem> built = buildFamilyRows(services, {row.family.toStdString()}, inputs.previewText, -1,
+                                                  inputs.hasCustomPreviewText, CatalogFilterSnapshot(),
+                                                  Kernova::SqlCondition());
     for (const FontItem& b : built) {
         if (b.family.compare(row.family, Qt::CaseInsensitive) == 0) {
             FontItem out = b;

@@ -110,7 +110,7 @@ void FontCatalogModel::refreshView()
     if (usesDatabaseFiltering() || heldRowsNeedReload()) {
         // Before the first load there is nothing to refresh; the first load
         // reads the state as it is then.
-        if (anyLoadApplied || progress.loading())
+        if (loads.anyLoadApplied() || progress.loading())
             loadFromDatabase();
         return;
     }
@@ -183,8 +183,7 @@ void FontCatalogModel::setVisibleRowsLocked(HeldRows& lists, ShownRows visible)
             releaseFoldedTextsOfUnheldLists();
         });
     lists.hydratedRows.follow();
-    QMutexLocker pending(&hydrationMutex);
-    pendingHydrationRows.clear();
+    hydration.forgetPending();
 }
 
 // Rebuilds the visible rows from the held rows (the caller runs it inside
@@ -242,7 +241,7 @@ void FontCatalogModel::applyFilter()
                                                                   : std::vector<std::string>();
         std::sort(paths.begin(), paths.end());
         paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-        const QString key = activeViewCacheKey(static_cast<int>(paths.size()), libraryRevision);
+        const QString key = activeViewCacheKey(static_cast<int>(paths.size()), loads.libraryRevision());
         if (key != activeCacheKey)
             startActiveViewBuild(key, paths);
         // Until the build arrives the view shows nothing rather than rows of

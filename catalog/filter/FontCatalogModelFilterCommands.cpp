@@ -57,8 +57,8 @@ void FontCatalogModel::clearAllFilters()
     m_activeFilterTags.clear();
     if (customPreviewText.isEmpty()) {
         defaultPreviewText = QString::fromUtf8(Kernova::kDefaultSampleText);
-        if (warmupWorker)
-            warmupWorker->setPreviewText(defaultPreviewText);
+        if (viewport.worker())
+            viewport.worker()->setPreviewText(defaultPreviewText);
     }
     refreshHydrationInputs();
     emit activeFilterTagsChanged();

@@ -143,7 +143,7 @@ void FontCatalogModel::setFilterMode(int mode)
     }
     switch (viewEntryFor(mode, cachedSystemRowCount() > 0, libraryCached)) {
     case ViewEntry::Database:
-        if (anyLoadApplied || progress.loading())
+        if (loads.anyLoadApplied() || progress.loading())
             loadFromDatabase();
         break;
     case ViewEntry::CachedLibrary:
@@ -181,8 +181,8 @@ void FontCatalogModel::setSearchQuery(const QString& query)
     if (query == m_searchQuery)
         return;
     m_searchQuery = query;
-    ++*loadGeneration;
-    fetchMoreEnabled = false;
+    loads.advanceGeneration();
+    loads.setFetchMoreEnabled(false);
     emit searchQueryChanged();
     reloadIfDatabaseBacked();
 }
@@ -372,8 +372,8 @@ void FontCatalogModel::updateDefaultPreviewText()
         if (!id.isEmpty())
             sample = QString::fromStdString(Kernova::sampleTextForScript(id.toStdString()));
         defaultPreviewText = sample.isEmpty() ? QString::fromUtf8(Kernova::kDefaultSampleText) : sample;
-        if (warmupWorker)
-            warmupWorker->setPreviewText(defaultPreviewText);
+        if (viewport.worker())
+            viewport.worker()->setPreviewText(defaultPreviewText);
     }
     refreshHydrationInputs();
 }
@@ -391,8 +391,8 @@ void FontCatalogModel::setCustomPreviewText(const QString& text)
     const int n = rowCount();
     if (n > 0)
         emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
-    if (warmupWorker)
-        warmupWorker->setPreviewText(defaultPreviewText);
+    if (viewport.worker())
+        viewport.worker()->setPreviewText(defaultPreviewText);
 }
 
 void FontCatalogModel::applyAdvancedFilters(const QString& designer, const QString& foundry, const QString& script,

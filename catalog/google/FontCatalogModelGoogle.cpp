@@ -101,7 +101,7 @@ bool FontCatalogModel::viewMergesGoogleRows() const
 
 void FontCatalogModel::refreshViewAfterGoogleChange()
 {
-    if ((m_filterMode == 3 || viewMergesGoogleRows()) && (anyLoadApplied || progress.loading()))
+    if ((m_filterMode == 3 || viewMergesGoogleRows()) && (loads.anyLoadApplied() || progress.loading()))
         loadFromDatabase();
 }
 
@@ -141,7 +141,7 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
         emit googleCountChanged();
         updateCategoryCounts(true);
         loadGoogleFontsCatalog();
-        if (viewMergesGoogleRows() && (anyLoadApplied || progress.loading()))
+        if (viewMergesGoogleRows() && (loads.anyLoadApplied() || progress.loading()))
             loadFromDatabase();
         return;
     }
@@ -156,7 +156,7 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
         lists->googleFamilyIndex.clear();
     }
     updateCategoryCounts(true);
-    if (viewMergesGoogleRows() && (anyLoadApplied || progress.loading()))
+    if (viewMergesGoogleRows() && (loads.anyLoadApplied() || progress.loading()))
         loadFromDatabase();
 }
 

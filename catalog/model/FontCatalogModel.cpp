@@ -71,10 +71,7 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     connectOrganisationSignals();
     connectSelectionSignals();
     // Rows replaced other than by a load: the next load starts over too.
-    const auto forgetLoadedView = [this] {
-        if (!applyingLoad)
-            loadedView.reset();
-    };
+    const auto forgetLoadedView = [this] { loads.rowsReplacedOutsideALoad(); };
     connect(this, &QAbstractItemModel::modelReset, this, forgetLoadedView);
     connect(this, &QAbstractItemModel::layoutChanged, this, forgetLoadedView);
     // The rows a view may be building a card for (see resetShownRows).
@@ -98,7 +95,7 @@ void FontCatalogModel::stopBackgroundWork()
     // Loads see a new generation and stop early; scans and batches see
     // their flags; the results of all of them find the model gone or the
     // generation moved on and are dropped.
-    ++*loadGeneration;
+    loads.advanceGeneration();
     folderState->cancelRuns();
     activation.batch().cancel();
     googleCatalog.stop();

@@ -40,10 +40,8 @@ void FontCatalogModel::loadFromDatabase()
 {
     progress.setLoading(true);
     emit isLoadingChanged();
-    loadedCount = 0;
+    const qint64 generation = loads.requestLoad();
     setIsFetchingMore(false);
-    const qint64 generation = ++*loadGeneration;
-    latestLoadRequest = generation;
     if (!progress.startupComplete())
         setStartupProgress(85, QStringLiteral("Stage 3/3: Reading catalog metadata & cache..."));
 
@@ -62,7 +60,7 @@ void FontCatalogModel::loadFromDatabase()
     }
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
-    services.runTask([self, s, query, generation, counter = loadGeneration] {
+    services.runTask([self, s, query, generation, counter = loads.generationCounter()] {
         InitialLoadResult result =
             loadCatalogRows(s, query, [&counter, generation] { return counter->load() == generation; });
         postToModel(self, [generation, result = std::move(result)](FontCatalogModel* m) mutable {
@@ -79,11 +77,11 @@ void FontCatalogModel::loadFromDatabase()
 
 void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResult result)
 {
-    if (loadGeneration->load() != generation) {
+    if (loads.generation() != generation) {
         // A newer search or filter moved the generation on without a load
         // of its own: this was the newest request, so the loading state
         // ends here instead of waiting for a load that never comes.
-        if (generation == latestLoadRequest)
+        if (loads.isLatestRequest(generation))
             setIsLoading(false);
         return;
     }
@@ -141,20 +139,19 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
         sortItemsByLastUsed(shown);
     else if (m_filterMode == 11)
         sortItemsByUseCount(shown);
-    loadedCount = result.loadedCount;
-    totalAvailable = result.totalAvailable;
+    loads.setCursor(result.loadedCount, result.totalAvailable);
 
     // A reload of the view shown (the first start's scan ending, a folder
     // indexed) changes the rows it must: the cards of the rows that stay
     // keep what they show. Another view starts over.
-    const ViewChoices view = currentViewChoices();
-    const bool sameView = loadedView && *loadedView == view && rowCount() > 0 && m_sortMode != 6;
+    const CatalogLoads::ViewChoices view = currentViewChoices();
+    const bool sameView = loads.showsView(view) && rowCount() > 0 && m_sortMode != 6;
     // A view left without rows is told of a reset (see resetShownRows).
     const bool asChange = sameView && !shown.isEmpty() && showLoadedRowsAsChange(all, shown, grouped);
     if (sameView && !asChange && !shown.isEmpty())
         logDebug("[Catalog] Reload of the view shown replaces its rows: they moved, or too many changed");
     if (!asChange) {
-        applyingLoad = true;
+        loads.beginApplying();
         resetShownRows([&] {
             {
                 auto lists = rowStore.write();
@@ -167,17 +164,13 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
                 if (m_filterMode == 9 && isViewUnfiltered())
                     lists->cachedSystemRows = lists->allRows;
                 lists->hydratedRows.follow();
-                {
-                    QMutexLocker pending(&hydrationMutex);
-                    pendingHydrationRows.clear();
-                }
+                hydration.forgetPending();
             }
             // A new load replaces every row, so the index is rebuilt for it.
             rebuildPathIndex();
         });
-        applyingLoad = false;
     }
-    loadedView = view;
+    loads.endApplying(view);
 
     if (!progress.startupComplete())
         setStartupProgress(95, QStringLiteral("Stage 3/3: Primary catalog ready."));
@@ -194,9 +187,9 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     armPostLoadTimers();
 }
 
-CatalogLoadState::ViewChoices FontCatalogModel::currentViewChoices() const
+CatalogLoads::ViewChoices FontCatalogModel::currentViewChoices() const
 {
-    ViewChoices view;
+    CatalogLoads::ViewChoices view;
     view.filterMode = m_filterMode;
     view.sortMode = m_sortMode;
     view.search = m_searchQuery.trimmed();
@@ -264,8 +257,7 @@ bool FontCatalogModel::showLoadedRowsAsChange(QList<FontItem> all, QList<FontIte
 
     {
         // Work asked for the old rows gives way to the new ones.
-        QMutexLocker pending(&hydrationMutex);
-        pendingHydrationRows.clear();
+        hydration.forgetPending();
     }
     // Each step shows the new rows (first) and the old ones (after them)
     // in the order the views have been told of so far.
@@ -329,9 +321,9 @@ bool FontCatalogModel::showLoadedRowsAsChange(QList<FontItem> all, QList<FontIte
         n = end + 1;
     }
     // The rows on screen are read as soon as they show.
-    if (firstVisibleRow >= 0 && lastVisibleRow >= firstVisibleRow) {
+    if (viewport.hasVisibleRows()) {
         const auto lists = rowStore.read();
-        scheduleRangeHydration(lists->rows, firstVisibleRow, lastVisibleRow);
+        scheduleRangeHydration(lists->rows, viewport.firstVisible(), viewport.lastVisible());
     }
     return true;
 }
@@ -403,7 +395,7 @@ void FontCatalogModel::scanEmptyCatalogue()
     postToModel(QPointer<FontCatalogModel>(this), [claimed](FontCatalogModel* m) {
         // The first load then finds the scanned rows and asks for no scan
         // of its own, even where the scan found nothing.
-        m->emptyLibraryScanRequested = true;
+        m->loads.markEmptyLibraryScanAsked();
         if (claimed)
             m->announceSystemScan();
         else
@@ -416,19 +408,17 @@ void FontCatalogModel::scanEmptyCatalogue()
 
 void FontCatalogModel::armPostLoadTimers()
 {
-    if (!initialCountsRequested) {
-        initialCountsRequested = true;
+    if (loads.takeInitialCountsRequest()) {
         updateCategoryCounts(true);
         QTimer::singleShot(500, this, [this] { updateCategoryCounts(false); });
     }
-    QTimer::singleShot(150, this, [this] { fetchMoreEnabled = true; });
-    if (!emptyLibraryScanRequested && services.database->getCatalogFontCount() == 0) {
-        emptyLibraryScanRequested = true;
+    QTimer::singleShot(150, this, [this] { loads.setFetchMoreEnabled(true); });
+    if (!loads.emptyLibraryScanAsked() && services.database->getCatalogFontCount() == 0) {
+        loads.markEmptyLibraryScanAsked();
         logInfo("Local font database is empty. Triggering background system fonts scan...");
         QTimer::singleShot(300, this, [this] { scanSystemFonts(); });
     }
-    if (!anyLoadApplied) {
-        anyLoadApplied = true;
+    if (loads.takeFirstApplied()) {
         QTimer::singleShot(20000, this, [this] { reconcileOrphanFontsAsync(); });
         if (cachedSystemRowCount() == 0)
             QTimer::singleShot(800, this, [this] { startSystemRowsCacheLoad(); });
@@ -437,19 +427,19 @@ void FontCatalogModel::armPostLoadTimers()
 
 bool FontCatalogModel::canFetchMore(const QModelIndex& parent) const
 {
-    if (!fetchMoreEnabled || parent.isValid() || progress.fetchingMore() || progress.loading() || m_sortMode == 0)
+    if (!loads.fetchMoreEnabled() || parent.isValid() || progress.fetchingMore() || progress.loading() || m_sortMode == 0)
         return false;
     static const QSet<int> pagedModes = {0, 4, 5, 6, 8, 9, 12};
     if (!pagedModes.contains(m_filterMode) || !m_activeCollectionId.isEmpty())
         return false;
-    return loadedCount < totalAvailable;
+    return loads.hasMorePages();
 }
 
 void FontCatalogModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || progress.fetchingMore() || progress.loading() || loadedCount >= totalAvailable)
+    if (parent.isValid() || progress.fetchingMore() || progress.loading() || !loads.hasMorePages())
         return;
-    fetchPageAsync(loadedCount, kPageSize, m_searchQuery);
+    fetchPageAsync(loads.loadedCount(), kPageSize, m_searchQuery);
 }
 
 void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& searchText)
@@ -457,7 +447,7 @@ void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& sear
     if (progress.fetchingMore())
         return;
     setIsFetchingMore(true);
-    const qint64 generation = loadGeneration->load();
+    const qint64 generation = loads.generation();
     CatalogQuery query;
     query.searchText = searchText.trimmed();
     query.where = getActiveFilterWhereClause();
@@ -482,13 +472,13 @@ void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& sear
 
 void FontCatalogModel::applyPageResult(qint64 generation, PageFetchResult page)
 {
-    if (loadGeneration->load() == generation) {
+    if (loads.generation() == generation) {
         if (page.items.isEmpty()) {
-            loadedCount = totalAvailable;
+            loads.allPagesRead();
         } else {
             const QList<FontItem> visible =
                 m_groupByFamily ? page.items : flattenFamilyRows(page.items, CatalogFilterSnapshot());
-            loadedCount += page.nameCount;
+            loads.pageRead(page.nameCount);
             if (!visible.isEmpty()) {
                 const int first = rowCount();
                 beginInsertRows(QModelIndex(), first, first + static_cast<int>(visible.size()) - 1);

@@ -22,7 +22,7 @@ void FontCatalogModel::markStartupComplete()
 
 void FontCatalogModel::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)
 {
-    warmupWorker = worker;
+    viewport.setWorker(worker);
     if (!worker)
         return;
     connect(worker, &Kernova::SpecimenWarmupWorker::warmupProgress, this,

@@ -47,7 +47,7 @@ void FontCatalogModel::startSystemRowsCacheLoad()
 
 void FontCatalogModel::ensureDbPathToFamilyLoaded()
 {
-    if (!rowStore.owned()->dbPathToFamily.isEmpty() || pathToFamilyLoading.exchange(true))
+    if (!rowStore.owned()->dbPathToFamily.isEmpty() || !loads.beginPathToFamilyLoad())
         return;
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
@@ -65,7 +65,7 @@ void FontCatalogModel::ensureDbPathToFamilyLoaded()
             [self, map = std::move(map)] {
                 if (!self)
                     return;
-                self->pathToFamilyLoading = false;
+                self->loads.endPathToFamilyLoad();
                 self->rowStore.write()->dbPathToFamily = map;
                 self->announceUserTagsChanged();
             },

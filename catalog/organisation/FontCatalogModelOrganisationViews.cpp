@@ -93,7 +93,7 @@ void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const Catalo
 {
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
-    const auto counter = loadGeneration;
+    const auto counter = loads.generationCounter();
     auto stillCurrent = [counter, generation] { return counter->load() == generation; };
     auto deliver = [self, generation](InitialLoadResult result) {
         postToModel(self, [generation, result = std::move(result)](FontCatalogModel* m) mutable {

@@ -140,11 +140,7 @@ void FontCatalogModel::startDeletion(QList<DeletionTarget> targets)
     FontActivator* eng = &engine();
     const CatalogServices s = services;
     const FileTrashFunction trash = desktop.fileTrash();
-    QString preview;
-    {
-        QMutexLocker lock(&hydrationMutex);
-        preview = hydrationInputs.previewText;
-    }
+    const QString preview = hydration.inputs().previewText;
     runActivationTask([eng, s, trash, targets, preview]() mutable -> std::function<void(FontCatalogModel&)> {
         // A stub row has no files yet: its family is read first, so that
         // every file of it is deleted, not none.

@@ -42,7 +42,7 @@ void FontCatalogModel::onHeldRowsChanged()
 bool FontCatalogModel::recomputeSelectedIds()
 {
     const bool wholeLibrary =
-        m_filterMode == 0 && isViewUnfiltered() && !hasActiveFilters() && loadedCount >= totalAvailable;
+        m_filterMode == 0 && isViewUnfiltered() && !hasActiveFilters() && !loads.hasMorePages();
     return selection.recompute(*rowStore.read(), wholeLibrary);
 }
 

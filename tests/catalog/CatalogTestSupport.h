@@ -44,16 +44,14 @@ public:
     }
     static QSet<QString> pending(FontCatalogModel& m)
     {
-        QMutexLocker lock(&m.hydrationMutex);
-        return m.pendingHydrationRows;
+        return m.hydration.pending();
     }
     static int hydratedCount(FontCatalogModel& m) { return m.rowStore.hydratedCount(); }
     static void setCursor(FontCatalogModel& m, int loaded, int total)
     {
-        m.loadedCount = loaded;
-        m.totalAvailable = total;
+        m.loads.setCursor(loaded, total);
     }
-    static std::pair<int, int> cursor(FontCatalogModel& m) { return {m.loadedCount, m.totalAvailable}; }
+    static std::pair<int, int> cursor(FontCatalogModel& m) { return {m.loads.loadedCount(), m.loads.totalAvailable()}; }
     // What adding a watched folder does once its files are indexed.
     static void enterCachingStage(FontCatalogModel& m)
     {
@@ -63,7 +61,7 @@ public:
     static void setGoogleRows(FontCatalogModel& m, const QList<FontItem>& rows) { m.rowStore.setGoogleRows(rows); }
     // What the search setter does when it filters in memory: a new
     // generation without a load.
-    static void advanceGenerationWithoutLoad(FontCatalogModel& m) { ++*m.loadGeneration; }
+    static void advanceGenerationWithoutLoad(FontCatalogModel& m) { m.loads.advanceGeneration(); }
 };
 
 namespace Kernova::Test {
