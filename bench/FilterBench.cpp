@@ -34,9 +34,9 @@ public:
     {
         m.rowStore.replaceAll(rows, rows);
     }
-    static void setSort(FontCatalogModel& m, int mode) { m.m_sortMode = mode; }
-    static void setSearch(FontCatalogModel& m, const QString& text) { m.m_searchQuery = text; }
-    static void setFacetVariable(FontCatalogModel& m, bool on) { m.m_facetVariable = on; }
+    static void setSort(FontCatalogModel& m, int mode) { m.viewState.setSortMode(mode); }
+    static void setSearch(FontCatalogModel& m, const QString& text) { m.viewState.setSearchQuery(text); }
+    static void setFacetVariable(FontCatalogModel& m, bool on) { m.viewState.setFacetVariable(on); }
     // What a filter change does in a view filtered in memory.
     static void refilter(FontCatalogModel& m)
     {

@@ -4,6 +4,7 @@
 #include "catalog/activation/CatalogActivation.h"
 #include "catalog/filter/CatalogViewState.h"
 #include "catalog/filter/ClassificationBatch.h"
+#include "catalog/filter/ViewCaches.h"
 #include "catalog/google/CatalogGoogle.h"
 #include "catalog/model/CatalogCounts.h"
 #include "catalog/model/CatalogFilterSnapshot.h"
@@ -63,8 +64,7 @@ struct AutocompleteEntry;
 // Threading, lock order and where its state lives: catalog/model/FontCatalogModel.cpp.
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
-                         public GoogleFontsSwitch,
-                         private CatalogViewState {
+                         public GoogleFontsSwitch {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -270,7 +270,7 @@ public:
     void setFacetMonospace(bool v);
     void setRecentTimeFrame(int v);
     Q_INVOKABLE void setCustomPreviewText(const QString& text);
-    Q_INVOKABLE void toggleRightBar() { setIsRightBarOpen(!m_isRightBarOpen); }
+    Q_INVOKABLE void toggleRightBar() { setIsRightBarOpen(!viewState.isRightBarOpen()); }
     Q_INVOKABLE void applyAdvancedFilters(const QString& designer, const QString& foundry, const QString& script,
                                           int minGlyphs, const QString& license, bool isVariable, bool isColor,
                                           bool isOtf, bool isTtf);
@@ -347,13 +347,13 @@ public:
     int mostUsedCount() const { return sidebarCounts.mostUsed(); }
     int recentTimeFrame() const { return sidebarCounts.recentTimeFrame(); }
     bool isLoading() const { return progress.loading(); }
-    QString searchQuery() const { return m_searchQuery; }
-    QString categoryFilter() const { return m_categoryFilter; }
-    int filterMode() const { return m_filterMode; }
-    int gridColumns() const { return m_gridColumns; }
-    int sortMode() const { return m_sortMode; }
-    bool groupByFamily() const { return m_groupByFamily; }
-    bool nativeScriptPreviewEnabled() const { return m_nativeScriptPreviewEnabled; }
+    QString searchQuery() const { return viewState.searchQuery(); }
+    QString categoryFilter() const { return viewState.categoryFilter(); }
+    int filterMode() const { return viewState.filterMode(); }
+    int gridColumns() const { return viewState.gridColumns(); }
+    int sortMode() const { return viewState.sortMode(); }
+    bool groupByFamily() const { return viewState.groupByFamily(); }
+    bool nativeScriptPreviewEnabled() const { return viewState.nativeScriptPreviewEnabled(); }
     bool hasActiveFilters() const;
     int selectedCount() const { return static_cast<int>(selection.count()); }
     bool hasSelectedActive() const { return selection.publishedFlags().hasActive; }
@@ -363,32 +363,32 @@ public:
     int batchCurrent() const { return activation.batch().current(); }
     int batchTotal() const { return activation.batch().total(); }
     bool batchIsActivating() const { return activation.batch().isActivating(); }
-    QStringList designerSuggestions() const { return m_designerSuggestions; }
-    QStringList foundrySuggestions() const { return m_foundrySuggestions; }
-    QVariantList designerDirectory() const { return m_designerDirectory; }
-    QVariantList foundryDirectory() const { return m_foundryDirectory; }
-    int filterClassification() const { return m_filterClassification; }
-    int filterWeight() const { return m_filterWeight; }
-    int filterWidth() const { return m_filterWidth; }
-    int filterXHeight() const { return m_filterXHeight; }
-    int filterContrast() const { return m_filterContrast; }
-    int filterCase() const { return m_filterCase; }
-    int filterMonospace() const { return m_filterMonospace; }
+    QStringList designerSuggestions() const { return viewState.designerSuggestions(); }
+    QStringList foundrySuggestions() const { return viewState.foundrySuggestions(); }
+    QVariantList designerDirectory() const { return viewState.designerDirectory(); }
+    QVariantList foundryDirectory() const { return viewState.foundryDirectory(); }
+    int filterClassification() const { return viewState.classificationFilter(); }
+    int filterWeight() const { return viewState.property(CatalogViewState::Property::Weight); }
+    int filterWidth() const { return viewState.property(CatalogViewState::Property::Width); }
+    int filterXHeight() const { return viewState.property(CatalogViewState::Property::XHeight); }
+    int filterContrast() const { return viewState.property(CatalogViewState::Property::Contrast); }
+    int filterCase() const { return viewState.property(CatalogViewState::Property::Case); }
+    int filterMonospace() const { return viewState.property(CatalogViewState::Property::Monospace); }
     int activePropertyFilterCount() const;
     QVariantList collections() const;
-    bool includeSubCollectionFonts() const { return m_includeSubCollectionFonts; }
+    bool includeSubCollectionFonts() const { return viewState.includeSubCollectionFonts(); }
     QVariantList watchedFolders() const;
-    QString activeCollectionId() const { return m_activeCollectionId; }
-    QString activeFolderPath() const { return m_activeFolderPath; }
+    QString activeCollectionId() const { return viewState.activeCollectionId(); }
+    QString activeFolderPath() const { return viewState.activeFolderPath(); }
     QVariantList userTags() const;
-    QStringList activeFilterTags() const { return m_activeFilterTags; }
-    int activeFilterTagCount() const { return static_cast<int>(m_activeFilterTags.size()); }
+    QStringList activeFilterTags() const { return viewState.activeFilterTags(); }
+    int activeFilterTagCount() const { return static_cast<int>(viewState.activeFilterTags().size()); }
     QVariantList selectedFontTags() const { return organisationSelectedFontTags(); }
-    bool isRightBarOpen() const { return m_isRightBarOpen; }
-    bool facetVariable() const { return m_facetVariable; }
-    bool facetColor() const { return m_facetColor; }
-    bool facetOpenType() const { return m_facetOpenType; }
-    bool facetMonospace() const { return m_facetMonospace; }
+    bool isRightBarOpen() const { return viewState.isRightBarOpen(); }
+    bool facetVariable() const { return viewState.facetVariable(); }
+    bool facetColor() const { return viewState.facetColor(); }
+    bool facetOpenType() const { return viewState.facetOpenType(); }
+    bool facetMonospace() const { return viewState.facetMonospace(); }
     int activeFacetCount() const;
     bool isIngesting() const { return progress.ingesting(); }
     int ingestionStage() const { return progress.ingestionStage(); }
@@ -553,6 +553,8 @@ private:
     CatalogSelection selection;
     DesktopActions desktop;
     CatalogOrganisation organisation;
+    CatalogViewState viewState;
+    ViewCaches viewCaches;
     // Runs every model task; absent when the services have no runner (work runs inline).
     std::unique_ptr<ModelWork> modelWork;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;

@@ -148,7 +148,7 @@ void FontCatalogModel::activateFavorites(bool active)
     QList<int> ids;
     {
         auto lists = rowStore.read();
-        ids = favouriteFamilies(lists->rows, lists->allRows, m_filterMode == 2);
+        ids = favouriteFamilies(lists->rows, lists->allRows, viewState.filterMode() == 2);
     }
     startBatchActivation(active, ids);
 }
@@ -187,7 +187,7 @@ void FontCatalogModel::activateMostUsedFonts(bool active)
     QList<int> ids;
     {
         auto lists = rowStore.read();
-        ids = familiesOfUsage(records, lists->rows, lists->allRows, m_filterMode == 11, active);
+        ids = familiesOfUsage(records, lists->rows, lists->allRows, viewState.filterMode() == 11, active);
     }
     startBatchActivation(active, ids);
 }
@@ -203,7 +203,7 @@ void FontCatalogModel::activateRecentFonts(bool active)
     QList<int> ids;
     {
         auto lists = rowStore.read();
-        ids = familiesOfUsage(records, lists->rows, lists->allRows, m_filterMode == 10, active);
+        ids = familiesOfUsage(records, lists->rows, lists->allRows, viewState.filterMode() == 10, active);
     }
     startBatchActivation(active, ids);
 }

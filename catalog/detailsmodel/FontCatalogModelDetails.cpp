@@ -148,8 +148,8 @@ bool FontCatalogModel::fileExists(const QString& path) const
 
 QVariantMap FontCatalogModel::getFontDetails(int row)
 {
-    const RowDetails::PreviewInputs preview{m_filterMode == 9, m_nativeScriptPreviewEnabled, customPreviewText,
-                                            defaultPreviewText};
+    const RowDetails::PreviewInputs preview{viewState.filterMode() == 9, viewState.nativeScriptPreviewEnabled(),
+                                            viewState.customPreviewText(), viewState.previewText()};
     return details->fontDetails(row, preview);
 }
 

@@ -175,10 +175,10 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
     const QString key = folderKey(clean);
     const QString name = folderDisplayName(clean);
     folderState->markRemovalPending(key);
-    if (!m_activeFolderPath.isEmpty()
-        && (m_activeFolderPath == clean || cleanFolderPath(m_activeFolderPath) == clean)) {
-        m_activeFolderPath.clear();
-        m_filterMode = 0;
+    if (!viewState.activeFolderPath().isEmpty()
+        && (viewState.activeFolderPath() == clean || cleanFolderPath(viewState.activeFolderPath()) == clean)) {
+        viewState.setActiveFolderPath({});
+        viewState.setFilterMode(0);
         emit activeFolderPathChanged();
         emit filterModeChanged();
     }
@@ -400,17 +400,17 @@ void FontCatalogModel::setActiveFolderPath(const QString& path)
     const QString native = QDir::toNativeSeparators(path);
     if (native.isEmpty()) {
         // Leaving the folder view.
-        if (!m_activeFolderPath.isEmpty()) {
-            m_activeFolderPath.clear();
+        if (!viewState.activeFolderPath().isEmpty()) {
+            viewState.setActiveFolderPath({});
             emit activeFolderPathChanged();
         }
         return;
     }
-    if (native == m_activeFolderPath && m_filterMode == 8)
+    if (native == viewState.activeFolderPath() && viewState.filterMode() == 8)
         return;
-    m_activeFolderPath = native;
-    const bool modeChanged = m_filterMode != 8;
-    m_filterMode = 8;
+    viewState.setActiveFolderPath(native);
+    const bool modeChanged = viewState.filterMode() != 8;
+    viewState.setFilterMode(8);
     setActiveCollectionId(QString());
     emit activeFolderPathChanged();
     if (modeChanged)

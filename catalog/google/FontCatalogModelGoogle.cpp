@@ -94,14 +94,13 @@ void FontCatalogModel::applyGoogleCatalog(QList<FontItem> loaded)
 
 bool FontCatalogModel::viewMergesGoogleRows() const
 {
-    return CatalogGoogle::viewMergesRows(
-        m_filterMode, filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color")),
-        filterIsVariable || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable")));
+    return CatalogGoogle::viewMergesRows(viewState.filterMode(), viewState.asksForColour(),
+                                         viewState.asksForVariable());
 }
 
 void FontCatalogModel::refreshViewAfterGoogleChange()
 {
-    if ((m_filterMode == 3 || viewMergesGoogleRows()) && (loads.anyLoadApplied() || progress.loading()))
+    if ((viewState.filterMode() == 3 || viewMergesGoogleRows()) && (loads.anyLoadApplied() || progress.loading()))
         loadFromDatabase();
 }
 
@@ -112,7 +111,7 @@ QList<FontItem> FontCatalogModel::googleViewRows()
     const QList<FontItem> held = rowStore.read()->googleRows;
     if (held.isEmpty())
         loadGoogleFontsCatalog();
-    return CatalogGoogle::viewRows(held, m_searchQuery, m_filterClassification);
+    return CatalogGoogle::viewRows(held, viewState.searchQuery(), viewState.classificationFilter());
 }
 
 void FontCatalogModel::reloadGoogleFonts()
@@ -145,7 +144,7 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
             loadFromDatabase();
         return;
     }
-    if (m_filterMode == 3)
+    if (viewState.filterMode() == 3)
         setFilterMode(0);
     sidebarCounts.setGoogle(0);
     emit googleCountChanged();

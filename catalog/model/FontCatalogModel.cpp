@@ -4,21 +4,24 @@
 // through services.runTask, which runs it as part of the model's ModelWork
 // (joined by stopBackgroundWork and the destructor), with copies of its
 // inputs; results come back through postToModel, guarded by the model's
-// pointer and dropped when `loadGeneration` moved on. The shown rows are
-// places in the held lists (ShownRows), so a filter or sort builds an index
-// list. Lock order: the hydration serialiser, then the row store's lock,
-// then `hydrationMutex`; no model notification is emitted while the row
-// store's lock is held. The network work of the Google rows runs on
-// CatalogGoogle's own pool, which stopBackgroundWork drains.
+// pointer and dropped when the generation of CatalogLoads moved on. The
+// shown rows are places in the held lists (ShownRows), so a filter or sort
+// builds an index list. Lock order: the hydration serialiser, then the row
+// store's lock, then the HydrationQueue's; no model notification is emitted
+// while the row store's lock is held. The network work of the Google rows
+// runs on CatalogGoogle's own pool, which stopBackgroundWork drains.
 //
-// Where state lives: the parts own theirs and the model forwards to them:
-// CatalogRowStore (rows), CatalogActivation (engine, batch, pending
-// families), CatalogGoogle (Google loading and downloads), CatalogSelection
-// (selection), CatalogSystemFonts (hidden fonts, uninstalls), WatchedFolders
-// (folders), RowDetails (details). What is still plain state (counts,
-// progress, loads, view choices, organisation caches, drag) lives in its
-// folder's *State struct, which the model inherits privately so that the
-// facet's files read it by name.
+// Where state lives: the parts own theirs, with private fields, and the
+// model forwards to them: CatalogRowStore (rows), CatalogCounts (sidebar
+// counts), CatalogProgress (loading, ingestion, start-up, classifier),
+// CatalogLoads (generations, the view shown, paging), HydrationQueue
+// (families in flight), ViewportWarmup (rows on screen, warm-up),
+// CatalogViewState (what the user chose to see), ViewCaches (usage, Active
+// rows), CatalogOrganisation (store, tags, sidebar lists), CatalogSelection
+// (selection), DesktopActions (Trash, file manager, drag image),
+// CatalogActivation (engine, batch, pending families), CatalogGoogle (Google
+// loading and downloads), CatalogSystemFonts (hidden fonts, uninstalls),
+// WatchedFolders (folders), RowDetails (details).
 #include "catalog/FontCatalogModel.h"
 #include "platform/ProgramSettings.h"
 #include "catalog/detailsmodel/RowDetails.h"
@@ -55,7 +58,8 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
 
     Kernova::Platform::ProgramSettings settings;
     m_googleFontsEnabled = settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
-    m_nativeScriptPreviewEnabled = settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool();
+    viewState.setNativeScriptPreviewEnabled(
+        settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool());
 
     // Seed the sidebar from the stored statistics so that it shows numbers
     // before the first count query ends. Google's count is unknown (-1, shown

@@ -48,9 +48,9 @@ QHash<QString, FontItem> byFamilyKey(const QList<FontItem>& built)
 void FontCatalogModel::refreshHydrationInputs()
 {
     HydrationQueue::Inputs inputs;
-    inputs.previewText = defaultPreviewText;
-    inputs.hasCustomPreviewText = !customPreviewText.isEmpty();
-    inputs.classificationFilter = m_filterClassification;
+    inputs.previewText = viewState.previewText();
+    inputs.hasCustomPreviewText = viewState.hasCustomPreviewText();
+    inputs.classificationFilter = viewState.classificationFilter();
     inputs.filter = getActiveFilterSnapshot();
     inputs.where = getActiveFilterWhereClause();
     hydration.setInputs(std::move(inputs));

@@ -32,8 +32,7 @@ void FontCatalogModel::setIsFetchingMore(bool value)
 
 bool FontCatalogModel::isViewUnfiltered() const
 {
-    return m_searchQuery.trimmed().isEmpty() && m_filterClassification < 0
-           && (m_categoryFilter.isEmpty() || m_categoryFilter.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0);
+    return viewState.isUnfiltered();
 }
 
 void FontCatalogModel::loadFromDatabase()
@@ -46,15 +45,15 @@ void FontCatalogModel::loadFromDatabase()
         setStartupProgress(85, QStringLiteral("Stage 3/3: Reading catalog metadata & cache..."));
 
     CatalogQuery query;
-    query.sortMode = m_sortMode;
-    query.searchText = m_searchQuery.trimmed();
+    query.sortMode = viewState.sortMode();
+    query.searchText = viewState.searchQuery().trimmed();
     query.where = getActiveFilterWhereClause();
-    query.previewText = defaultPreviewText;
-    query.hasCustomPreviewText = !customPreviewText.isEmpty();
-    query.classificationFilter = m_filterClassification;
+    query.previewText = viewState.previewText();
+    query.hasCustomPreviewText = viewState.hasCustomPreviewText();
+    query.classificationFilter = viewState.classificationFilter();
     query.filter = getActiveFilterSnapshot();
 
-    if (isOrganisationView(m_filterMode)) {
+    if (isOrganisationView(viewState.filterMode())) {
         startOrganisationViewLoad(generation, query);
         return;
     }
@@ -86,7 +85,7 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
         return;
     }
 
-    if (m_filterMode == 3) {
+    if (viewState.filterMode() == 3) {
         // The Google view lists the catalogue's rows, held in memory, that
         // pass its search and filters, as the library narrows on them.
         result.items = filterGoogleViewRows(googleViewRows(), filterInputs());
@@ -99,11 +98,11 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     }
 
     QList<FontItem> all = std::move(result.items);
-    const QString search = m_searchQuery.trimmed();
-    const bool styleWordsOnly = isQueryOnlyStyleWords(m_searchQuery);
-    const bool grouped = m_groupByFamily && !styleWordsOnly;
+    const QString search = viewState.searchQuery().trimmed();
+    const bool styleWordsOnly = isQueryOnlyStyleWords(viewState.searchQuery());
+    const bool grouped = viewState.groupByFamily() && !styleWordsOnly;
     QList<FontItem> shown = grouped ? all : flattenFamilyRows(all, CatalogFilterSnapshot());
-    switch (m_sortMode) {
+    switch (viewState.sortMode()) {
     case 0:
         if (!(grouped && search.isEmpty())) {
             if (search.isEmpty())
@@ -135,9 +134,9 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
         break;
     }
     // The usage views keep their own order whatever the sort mode.
-    if (m_filterMode == 10)
+    if (viewState.filterMode() == 10)
         sortItemsByLastUsed(shown);
-    else if (m_filterMode == 11)
+    else if (viewState.filterMode() == 11)
         sortItemsByUseCount(shown);
     loads.setCursor(result.loadedCount, result.totalAvailable);
 
@@ -145,7 +144,7 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     // indexed) changes the rows it must: the cards of the rows that stay
     // keep what they show. Another view starts over.
     const CatalogLoads::ViewChoices view = currentViewChoices();
-    const bool sameView = loads.showsView(view) && rowCount() > 0 && m_sortMode != 6;
+    const bool sameView = loads.showsView(view) && rowCount() > 0 && viewState.sortMode() != 6;
     // A view left without rows is told of a reset (see resetShownRows).
     const bool asChange = sameView && !shown.isEmpty() && showLoadedRowsAsChange(all, shown, grouped);
     if (sameView && !asChange && !shown.isEmpty())
@@ -159,9 +158,9 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
                 lists->rows = std::move(shown);
                 // Only a whole view is kept: the system view filters in memory
                 // from its cache, which must not be the few rows of a search.
-                if (m_filterMode == 0 && isViewUnfiltered())
+                if (viewState.filterMode() == 0 && isViewUnfiltered())
                     lists->cachedLibraryRows = lists->allRows;
-                if (m_filterMode == 9 && isViewUnfiltered())
+                if (viewState.filterMode() == 9 && isViewUnfiltered())
                     lists->cachedSystemRows = lists->allRows;
                 lists->hydratedRows.follow();
                 hydration.forgetPending();
@@ -190,14 +189,14 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
 CatalogLoads::ViewChoices FontCatalogModel::currentViewChoices() const
 {
     CatalogLoads::ViewChoices view;
-    view.filterMode = m_filterMode;
-    view.sortMode = m_sortMode;
-    view.search = m_searchQuery.trimmed();
-    view.category = m_categoryFilter;
-    view.collectionId = m_activeCollectionId;
-    view.tags = m_activeFilterTags;
-    view.classification = m_filterClassification;
-    view.grouped = m_groupByFamily;
+    view.filterMode = viewState.filterMode();
+    view.sortMode = viewState.sortMode();
+    view.search = viewState.searchQuery().trimmed();
+    view.category = viewState.categoryFilter();
+    view.collectionId = viewState.activeCollectionId();
+    view.tags = viewState.activeFilterTags();
+    view.classification = viewState.classificationFilter();
+    view.grouped = viewState.groupByFamily();
     Kernova::SqlCondition where = getActiveFilterWhereClause();
     view.whereSql = std::move(where.sql);
     view.whereValues = std::move(where.values);
@@ -296,9 +295,9 @@ bool FontCatalogModel::showLoadedRowsAsChange(QList<FontItem> all, QList<FontIte
         auto lists = rowStore.write();
         // The last step showed the new rows whole (sharing their storage).
         lists->allRows = std::move(all);
-        if (m_filterMode == 0 && isViewUnfiltered())
+        if (viewState.filterMode() == 0 && isViewUnfiltered())
             lists->cachedLibraryRows = lists->allRows;
-        if (m_filterMode == 9 && isViewUnfiltered())
+        if (viewState.filterMode() == 9 && isViewUnfiltered())
             lists->cachedSystemRows = lists->allRows;
         lists->hydratedRows.follow();
     }
@@ -332,13 +331,9 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
 {
     if (!m_googleFontsEnabled)
         return 0;
-    const bool colour = m_filterMode == 5
-                        || (m_filterMode == 0
-                            && (filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color"))));
+    const bool colour = viewState.filterMode() == 5 || (viewState.filterMode() == 0 && viewState.asksForColour());
     const bool variable =
-        m_filterMode == 6
-        || (m_filterMode == 0
-            && (filterIsVariable || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable"))));
+        viewState.filterMode() == 6 || (viewState.filterMode() == 0 && viewState.asksForVariable());
     if (!colour && !variable)
         return 0;
     QList<FontItem> google;
@@ -351,7 +346,7 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
         loadGoogleFontsCatalog();
         return 0;
     }
-    const QString search = m_searchQuery.trimmed().toLower();
+    const QString search = viewState.searchQuery().trimmed().toLower();
     QSet<QString> present;
     for (const FontItem& row : items)
         present.insert(row.family.toLower());
@@ -362,11 +357,11 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
                 continue;
             if (!search.isEmpty() && !row.family.toLower().contains(search) && !row.category.toLower().contains(search))
                 continue;
-            if (m_filterClassification >= 0 && row.classification != m_filterClassification)
+            if (viewState.classificationFilter() >= 0 && row.classification != viewState.classificationFilter())
                 continue;
             // Tag filters need the tag maps of the organisation facet; until
             // they are held here, no tag matches a Google row.
-            if (!m_activeFilterTags.isEmpty())
+            if (!viewState.activeFilterTags().isEmpty())
                 continue;
             if (present.contains(row.family.toLower()))
                 continue;
@@ -374,7 +369,7 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
             items.append(row);
             ++merged;
         }
-        if (m_filterMode == mode)
+        if (viewState.filterMode() == mode)
             sortItemsByName(items);
     };
     if (colour)
@@ -427,10 +422,11 @@ void FontCatalogModel::armPostLoadTimers()
 
 bool FontCatalogModel::canFetchMore(const QModelIndex& parent) const
 {
-    if (!loads.fetchMoreEnabled() || parent.isValid() || progress.fetchingMore() || progress.loading() || m_sortMode == 0)
+    if (!loads.fetchMoreEnabled() || parent.isValid() || progress.fetchingMore() || progress.loading()
+        || viewState.sortMode() == 0)
         return false;
     static const QSet<int> pagedModes = {0, 4, 5, 6, 8, 9, 12};
-    if (!pagedModes.contains(m_filterMode) || !m_activeCollectionId.isEmpty())
+    if (!pagedModes.contains(viewState.filterMode()) || !viewState.activeCollectionId().isEmpty())
         return false;
     return loads.hasMorePages();
 }
@@ -439,7 +435,7 @@ void FontCatalogModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || progress.fetchingMore() || progress.loading() || !loads.hasMorePages())
         return;
-    fetchPageAsync(loads.loadedCount(), kPageSize, m_searchQuery);
+    fetchPageAsync(loads.loadedCount(), kPageSize, viewState.searchQuery());
 }
 
 void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& searchText)
@@ -451,9 +447,9 @@ void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& sear
     CatalogQuery query;
     query.searchText = searchText.trimmed();
     query.where = getActiveFilterWhereClause();
-    query.previewText = defaultPreviewText;
-    query.hasCustomPreviewText = !customPreviewText.isEmpty();
-    query.classificationFilter = m_filterClassification;
+    query.previewText = viewState.previewText();
+    query.hasCustomPreviewText = viewState.hasCustomPreviewText();
+    query.classificationFilter = viewState.classificationFilter();
     query.filter = getActiveFilterSnapshot();
     int firstRowId = 0;
     {
@@ -477,7 +473,7 @@ void FontCatalogModel::applyPageResult(qint64 generation, PageFetchResult page)
             loads.allPagesRead();
         } else {
             const QList<FontItem> visible =
-                m_groupByFamily ? page.items : flattenFamilyRows(page.items, CatalogFilterSnapshot());
+                viewState.groupByFamily() ? page.items : flattenFamilyRows(page.items, CatalogFilterSnapshot());
             loads.pageRead(page.nameCount);
             if (!visible.isEmpty()) {
                 const int first = rowCount();

@@ -20,7 +20,7 @@ void FontCatalogModel::startSystemRowsCacheLoad()
 {
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
-    const QString previewText = defaultPreviewText;
+    const QString previewText = viewState.previewText();
     services.runTask([self, s, previewText] {
         Kernova::FontDatabase& db = *s.database;
         const std::vector<std::string> names = db.getUniqueFontNames(0, 0, std::string(), systemFontsCondition());
@@ -87,20 +87,7 @@ void FontCatalogModel::refreshMetadataAutocomplete()
             [self, designers = std::move(designers), foundries = std::move(foundries)] {
                 if (!self)
                     return;
-                const auto fill = [](const std::vector<Kernova::AutocompleteEntry>& entries, QStringList& names,
-                                     QVariantList& directory) {
-                    names.clear();
-                    directory.clear();
-                    for (const auto& e : entries) {
-                        const QString name = QString::fromStdString(e.name);
-                        names.append(name);
-                        directory.append(QVariantMap{{QStringLiteral("name"), name},
-                                                     {QStringLiteral("count"), e.fontCount}});
-                    }
-                };
-                fill(designers, self->m_designerSuggestions, self->m_designerDirectory);
-                fill(foundries, self->m_foundrySuggestions, self->m_foundryDirectory);
-                emit self->suggestionsChanged();
+                self->publishAutocompleteSuggestions(designers, foundries);
             },
             Qt::QueuedConnection);
     });

@@ -57,7 +57,7 @@ void FontCatalogModel::toggleFavoriteByPath(const QString& filePath)
         emit dataChanged(index(changed), index(changed), {IsFavoriteRole});
     organisation.pathListsChanged();
     emit favoriteCountChanged();
-    if (m_filterMode == 2 && !favourite)
+    if (viewState.filterMode() == 2 && !favourite)
         loadFromDatabase();
 }
 
@@ -106,7 +106,7 @@ void FontCatalogModel::clearAllFavorites()
                 s.isFavorite = false;
         }
     };
-    if (m_filterMode == 2) {
+    if (viewState.filterMode() == 2) {
         resetShownRows([&] {
             auto lists = rowStore.write();
             clear(lists->allRows);
@@ -209,7 +209,7 @@ void FontCatalogModel::toggleFavorite(int row)
         item = lists->rows.at(row);
     }
     // In the favourites view a toggle always removes.
-    const bool favourite = m_filterMode != 2 && !item.isFavorite;
+    const bool favourite = viewState.filterMode() != 2 && !item.isFavorite;
     std::vector<std::string> paths;
     for (const QString& p : favoritePathsOfRow(item))
         paths.push_back(utf8(p));
@@ -228,7 +228,7 @@ void FontCatalogModel::toggleFavorite(int row)
         emit dataChanged(index(row), index(row), {IsFavoriteRole});
     emit favoriteCountChanged();
     updateBatchSelectionState();
-    if (m_filterMode == 2 && !favourite)
+    if (viewState.filterMode() == 2 && !favourite)
         loadFromDatabase();
 }
 
@@ -265,7 +265,7 @@ void FontCatalogModel::unfavoriteSelected()
         auto lists = rowStore.write();
         for (int i = 0; i < lists->rows.size(); ++i) {
             FontItem& row = lists->rows[i];
-            if (!selection.containsId(row.familyId) || (!row.isFavorite && m_filterMode != 2))
+            if (!selection.containsId(row.familyId) || (!row.isFavorite && viewState.filterMode() != 2))
                 continue;
             FamilyFavoriteUpdate update{utf8(row.family), {}};
             for (const QString& p : favoritePathsOfRow(row))
@@ -283,7 +283,7 @@ void FontCatalogModel::unfavoriteSelected()
     organisation.pathListsChanged();
     emit favoriteCountChanged();
     updateBatchSelectionState();
-    if (m_filterMode == 2)
+    if (viewState.filterMode() == 2)
         loadFromDatabase();
 }
 

@@ -163,12 +163,13 @@ void FontCatalogModel::deleteCollection(const QString& id, bool cascadeDelete)
     organisation.pathListsChanged();
     organisationStore().deleteCollection(utf8(id), cascadeDelete);
     organisation.expansion().expand(id);
-    const bool shownIsGone = !m_activeCollectionId.isEmpty() &&
-                             (m_activeCollectionId == id || !organisationStore().findCollection(utf8(m_activeCollectionId)));
+    const QString shown = viewState.activeCollectionId();
+    const bool shownIsGone =
+        !shown.isEmpty() && (shown == id || !organisationStore().findCollection(utf8(shown)));
     if (shownIsGone) {
         // Back to the whole library without the collection.
-        if (m_filterMode == 0) {
-            m_activeCollectionId.clear();
+        if (viewState.filterMode() == 0) {
+            viewState.setActiveCollectionId({});
             emit activeCollectionIdChanged();
         }
         setFilterMode(0);
@@ -192,7 +193,7 @@ bool FontCatalogModel::reparentCollection(const QString& collectionId, const QSt
     if (!parent.isEmpty())
         organisation.expansion().expand(parent);
     announceCollectionsChanged();
-    if (m_filterMode == 7 && !m_activeCollectionId.isEmpty())
+    if (viewState.filterMode() == 7 && !viewState.activeCollectionId().isEmpty())
         loadFromDatabase();
     return true;
 }
@@ -200,7 +201,7 @@ bool FontCatalogModel::reparentCollection(const QString& collectionId, const QSt
 // Resets the view when it shows that collection.
 void FontCatalogModel::refreshShownCollection(const QString& collectionId)
 {
-    if (m_filterMode == 7 && m_activeCollectionId == collectionId)
+    if (viewState.filterMode() == 7 && viewState.activeCollectionId() == collectionId)
         loadFromDatabase();
 }
 
@@ -365,7 +366,7 @@ QStringList FontCatalogModel::collectionViewPaths(const QString& collectionId) c
 {
     QStringList out;
     for (const std::string& p :
-         collectionViewPathList(organisationStore(), utf8(collectionId), m_includeSubCollectionFonts))
+         collectionViewPathList(organisationStore(), utf8(collectionId), viewState.includeSubCollectionFonts()))
         out << qs(p);
     return out;
 }
@@ -464,7 +465,7 @@ QVariantList FontCatalogModel::organisationUserTags() const
         const QList<FontItem>& library = lists->cachedLibraryRows.isEmpty() ? lists->allRows : lists->cachedLibraryRows;
         for (auto it = organisation.fileTags().byKey().cbegin(); it != organisation.fileTags().byKey().cend(); ++it) {
             QString counted = it.key();
-            if (m_groupByFamily) {
+            if (viewState.groupByFamily()) {
                 const int held = lists->pathIndex.value(pathIndexKey(it.key()), -1);
                 if (held >= 0 && held < library.size())
                     counted = library.at(held).family.toLower();
@@ -486,7 +487,7 @@ QVariantList FontCatalogModel::organisationUserTags() const
         m.insert(QStringLiteral("name"), qs(tag.name));
         m.insert(QStringLiteral("color"), tagColor(tag.color));
         m.insert(QStringLiteral("fontCount"), static_cast<int>(countedByTag.value(id).size()));
-        m.insert(QStringLiteral("isActive"), m_activeFilterTags.contains(id));
+        m.insert(QStringLiteral("isActive"), viewState.activeFilterTags().contains(id));
         list.append(m);
     }
     return list;
@@ -592,8 +593,8 @@ bool FontCatalogModel::deleteTag(const QString& id)
     if (id.isEmpty() || !services.database || !services.database->deleteTag(utf8(id)))
         return false;
     organisation.fileTags().dropTag(id);
-    if (m_activeFilterTags.contains(id)) {
-        QStringList tags = m_activeFilterTags;
+    if (viewState.activeFilterTags().contains(id)) {
+        QStringList tags = viewState.activeFilterTags();
         tags.removeAll(id);
         setActiveFilterTags(tags);
         emit hasActiveFiltersChanged();
@@ -743,7 +744,7 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
             m->announceUserTagsChanged();
             emit m->selectedFontTagsChanged();
             emit m->autoTagFinished(result.tagsCount, result.fontsCount);
-            if (!m->m_activeFilterTags.isEmpty())
+            if (!m->viewState.activeFilterTags().isEmpty())
                 m->loadFromDatabase();
         };
     };

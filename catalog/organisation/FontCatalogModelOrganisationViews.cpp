@@ -65,8 +65,8 @@ void FontCatalogModel::notifyOrganisationChanged()
 
 void FontCatalogModel::selectSmartList(int view)
 {
-    if (!m_activeCollectionId.isEmpty()) {
-        m_activeCollectionId.clear();
+    if (!viewState.activeCollectionId().isEmpty()) {
+        viewState.setActiveCollectionId({});
         emit activeCollectionIdChanged();
     }
     setActiveFolderPath(QString());
@@ -102,10 +102,10 @@ void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const Catalo
     };
     const std::vector<std::string> favorites = organisationStore().getFavorites();
 
-    if (m_filterMode == 10 || m_filterMode == 11) {
+    if (viewState.filterMode() == 10 || viewState.filterMode() == 11) {
         UsageViewInput input;
         input.query = query;
-        input.recentView = m_filterMode == 10;
+        input.recentView = viewState.filterMode() == 10;
         input.recentTimeFrame = sidebarCounts.recentTimeFrame();
         input.now = nowSeconds();
         input.favorites = favorites;
@@ -117,12 +117,12 @@ void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const Catalo
 
     ListedViewInput input;
     input.query = query;
-    input.favoritesView = m_filterMode == 2;
+    input.favoritesView = viewState.filterMode() == 2;
     if (input.favoritesView) {
         input.paths = favorites;
     } else {
-        input.paths = collectionViewPathList(organisationStore(), m_activeCollectionId.toStdString(),
-                                             m_includeSubCollectionFonts);
+        input.paths = collectionViewPathList(organisationStore(), viewState.activeCollectionId().toStdString(),
+                                             viewState.includeSubCollectionFonts());
         input.favorites = favorites;
     }
     {
@@ -165,7 +165,7 @@ void FontCatalogModel::clearRecentHistory()
         emit folderSyncToast(QStringLiteral("Recent history could not be cleared."), QStringLiteral("warning"),
                              ToastKind::failure);
     updateCategoryCounts(true);
-    if (m_filterMode == 10)
+    if (viewState.filterMode() == 10)
         loadFromDatabase();
 }
 
@@ -175,6 +175,6 @@ void FontCatalogModel::clearMostUsedHistory()
         emit folderSyncToast(QStringLiteral("Usage history could not be cleared."), QStringLiteral("warning"),
                              ToastKind::failure);
     updateCategoryCounts(true);
-    if (m_filterMode == 11)
+    if (viewState.filterMode() == 11)
         loadFromDatabase();
 }
