@@ -26,6 +26,7 @@
 #include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
 #include "app/MainEngine.h"
+#include "app/ProgramCatalogServices.h"
 #include "app/Theme.h"
 #include "app/UiFonts.h"
 #include "bench/PrivateHome.h"
@@ -320,7 +321,7 @@ int cardCount(const QQuickItem* item)
 // The program's process-wide objects for one run, made as the program makes
 // them, and the engine set up over them.
 struct ProgramObjects {
-    std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>();
+    std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>(programCatalogServices());
     std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
     std::unique_ptr<FontMatcherController> matcher = std::make_unique<FontMatcherController>();
     std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>();

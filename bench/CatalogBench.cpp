@@ -16,6 +16,7 @@
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/views/CatalogSelection.h"
 #include "db/FontDatabase.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/FreedMemory.h"
 #include "render/SpecimenWarmupWorker.h"
 
@@ -236,6 +237,7 @@ CatalogServices catalogServices(Kernova::FontDatabase& db)
     services.database = &db;
     services.activeFontPaths = [] { return std::vector<std::string>(); };
     services.favoritePaths = [] { return std::vector<std::string>(); };
+    services.collections = &CollectionStore::instance();
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     return services;
 }

@@ -168,6 +168,7 @@ void run(int n, const std::filesystem::path& dir)
     services.database = &db;
     services.activeFontPaths = [] { return std::vector<std::string>(); };
     services.favoritePaths = [] { return std::vector<std::string>(); };
+    services.collections = &CollectionStore::instance();
     // Work the model hands to the pool (such as freeing a list no longer
     // shown) runs on a pool, as in the program.
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };

@@ -12,16 +12,17 @@
 // quiet for a second. Reported: the time to catalogue them all, the longest
 // and 99th-percentile tick lateness during the burst, and as the anchor the
 // same timer's lateness over an idle stretch just before, in the same run.
+#include "activation/FontActivator.h"
 #include "bench/StopSignals.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
 #include "catalog/model/CatalogServices.h"
-#include "library/organisation/CollectionStore.h"
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
+#include "fontfile/FaceKey.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"
-#include "fontfile/FaceKey.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -295,7 +296,7 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     DirectoryWatcher watcher(db, discovery);
     CollectionStore store(work / "store");
     (void)store.load();
-    FontCatalogModel model(catalogServicesFor(&db));
+    FontCatalogModel model(catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance()));
     model.setCollectionStore(&store);
     CatalogFolderServices folderServices;
     folderServices.watcher = &watcher;

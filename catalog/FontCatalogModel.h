@@ -168,7 +168,6 @@ public:
     using enum CatalogRoles::Role;
     using WarmupViewportHandler = ViewportWarmup::Handler;
 
-    explicit FontCatalogModel(QObject* parent = nullptr);
     explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
     ~FontCatalogModel() override;
 
@@ -569,7 +568,8 @@ private:
 
     // --- Collections, tags, favourites, automatic tagging (catalog/organisation/FontCatalogModelOrganisation.cpp)
 public:
-    // The store the organisation uses; a test's own must outlive the model.
+    // The store the organisation uses in place of the services' one; a
+    // test's own must outlive the model.
     void setCollectionStore(CollectionStore* store) { organisation.setStore(store); }
     QVariantList organisationCollections() const;
     QVariantList organisationUserTags() const;

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+class CollectionStore;
+class FontActivator;
 namespace Kernova {
 class FontDatabase;
 }
 
-// What the catalogue model uses of the rest of the program. The program runs
-// on defaultCatalogServices(); tests and benchmarks pass their own database
-// and, where they need to, their own task runner.
+// What the catalogue model uses of the rest of the program. The program
+// builds them from its own objects (catalogServicesFor); tests and
+// benchmarks pass their own database and, where they need to, their own
+// task runner.
 struct CatalogServices {
     Kernova::FontDatabase* database = nullptr;
     // Paths of the active fonts, each as reported and as the activation
@@ -18,12 +21,14 @@ struct CatalogServices {
     std::function<std::vector<std::string>()> activeFontPaths;
     // Favourite font paths as stored. Called on pool threads.
     std::function<std::vector<std::string>()> favoritePaths;
+    // The collections, tags, favourites and watched folders the organisation
+    // members read and change (GUI thread). Must outlive the model.
+    CollectionStore* collections = nullptr;
     // Starts background work (the global thread pool by default).
     std::function<void(std::function<void()>)> runTask;
 };
 
-// The process-wide database, activation engine, collection store and pool.
-CatalogServices defaultCatalogServices();
-
-// The same with another database (and the same engine, store and pool).
-CatalogServices catalogServicesFor(Kernova::FontDatabase* database);
+// The services over `database`, the active fonts of `engine`, the
+// collections and favourites of `store` and the global thread pool. The
+// engine and the store must outlive every model given them.
+CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivator& engine, CollectionStore& store);

@@ -36,11 +36,10 @@
 #include <QSettings>
 #include <QThread>
 
-FontCatalogModel::FontCatalogModel(QObject* parent) : FontCatalogModel(defaultCatalogServices(), parent) {}
-
 FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     : QAbstractListModel(parent), services(std::move(s))
 {
+    organisation.setStore(services.collections);
     rowStore.setAfterWrite([] {
         releaseFoldedNamesOfUnheldLists();
         releaseFoldedTextsOfUnheldLists();

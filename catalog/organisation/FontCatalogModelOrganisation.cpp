@@ -84,7 +84,7 @@ QString tagColor(const std::string& color)
 
 CollectionStore& FontCatalogModel::organisationStore() const
 {
-    return organisation.store() ? *organisation.store() : CollectionStore::instance();
+    return *organisation.store();
 }
 
 int FontCatalogModel::favoriteCount() const

@@ -18,6 +18,7 @@
 #include "activation/FontActivatorController.h"
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
+#include "app/ProgramCatalogServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
@@ -52,6 +53,7 @@
 #include <QtQuickTest>
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -117,6 +119,16 @@ template <typename Controller, Controller* AppServices::Members::*slot>
 class InApp : public Controller, public QQmlParserStatus
 {
 public:
+    // The catalogue model is given the services the program gives it; the
+    // other controllers make their own.
+    InApp()
+        requires std::is_default_constructible_v<Controller>
+    = default;
+    InApp()
+        requires std::is_same_v<Controller, FontCatalogModel>
+        : Controller(programCatalogServices())
+    {
+    }
     // The runner's own controller of this kind, which App holds when no
     // test object stands in.
     static inline Controller* fallback = nullptr;
@@ -254,7 +266,7 @@ public slots:
 private:
     // Made once the application object exists.
     struct Defaults {
-        FontCatalogModel catalog;
+        FontCatalogModel catalog{programCatalogServices()};
         FontSettingsController settings;
         HostConnectorController connector;
         FontMatcherController matcher;

@@ -6,6 +6,7 @@
 
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -185,6 +186,7 @@ protected:
         s.database = db.get();
         s.activeFontPaths = [] { return std::vector<std::string>(); };
         s.favoritePaths = [] { return std::vector<std::string>(); };
+        s.collections = &CollectionStore::instance();  // the test home's
         s.runTask = tasks.runner();
         return s;
     }

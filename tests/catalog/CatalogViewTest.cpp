@@ -1,15 +1,17 @@
 // The main window's grid of font cards over a catalogue of real fonts.
+#include "activation/FontActivator.h"
 #include "app/AppServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/organisation/FontLicenseStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "settings/FontSettingsController.h"
-#include "tests/catalog/DejaVuCatalogue.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "tests/catalog/DejaVuCatalogue.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -133,7 +135,8 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
     ASSERT_GE(families.size(), 2u);
 
     {
-        FontCatalogModel model(catalogServicesFor(&db));
+        FontCatalogModel model(
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance()));
         ShellForViews shell;
         QQuickView view;
         shell.install(*view.engine(), model);
@@ -194,7 +197,8 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
     ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, folder).empty());
 
     {
-        FontCatalogModel model(catalogServicesFor(&db));
+        FontCatalogModel model(
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance()));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         ShellForViews shell;
         QQuickView view;
@@ -350,7 +354,8 @@ TEST(CatalogView, AViewShrinksWhileACardAheadIsBuilt)
 
     {
         const QtWarnings warnings;
-        FontCatalogModel model(catalogServicesFor(&db));
+        FontCatalogModel model(
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance()));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         ShellForViews shell;
         QQuickView view;
