@@ -1,11 +1,14 @@
 #include "app/ProgramCatalogServices.h"
 
 #include "activation/FontActivator.h"
+#include "analysis/BackgroundJobQueue.h"
 #include "db/FontDatabase.h"
 #include "library/organisation/CollectionStore.h"
 
 CatalogServices programCatalogServices()
 {
-    return catalogServicesFor(&Kernova::FontDatabase::getInstance(), FontActivator::getInstance(),
-                              CollectionStore::instance());
+    CatalogServices s = catalogServicesFor(&Kernova::FontDatabase::getInstance(), FontActivator::getInstance(),
+                                           CollectionStore::instance());
+    s.jobQueue = Kernova::BackgroundJobQueue::instance();
+    return s;
 }

@@ -22,7 +22,8 @@ void FontCatalogModel::quitApp()
 
 void FontCatalogModel::setAppMinimized(bool minimized)
 {
-    Kernova::BackgroundJobQueue::instance()->setAppMinimized(minimized);
+    if (services.jobQueue)
+        services.jobQueue->setAppMinimized(minimized);
 }
 
 // Font path -> tag ids.

@@ -25,7 +25,9 @@ void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker
             &FontCatalogModel::onClassificationProgress, Qt::QueuedConnection);
     connect(worker, &Kernova::FontClassificationWorker::classificationFinished, this,
             &FontCatalogModel::onClassificationFinished, Qt::QueuedConnection);
-    Kernova::BackgroundJobQueue* queue = Kernova::BackgroundJobQueue::instance();
+    Kernova::BackgroundJobQueue* queue = services.jobQueue;
+    if (!queue)
+        return;
     connect(queue, &Kernova::BackgroundJobQueue::unclassifiedCountChanged, this,
             &FontCatalogModel::unclassifiedCountChanged);
     connect(queue, &Kernova::BackgroundJobQueue::smartHybridStateChanged, this,
@@ -39,12 +41,12 @@ bool FontCatalogModel::isAiModelLoaded() const
 
 int FontCatalogModel::unclassifiedCount() const
 {
-    return Kernova::BackgroundJobQueue::instance()->unclassifiedCount();
+    return services.jobQueue ? services.jobQueue->unclassifiedCount() : 0;
 }
 
 bool FontCatalogModel::isSmartHybridActive() const
 {
-    return Kernova::BackgroundJobQueue::instance()->isSmartHybridActive();
+    return services.jobQueue && services.jobQueue->isSmartHybridActive();
 }
 
 void FontCatalogModel::onClassificationStarted(int totalUnclassified)
@@ -69,7 +71,8 @@ void FontCatalogModel::onClassificationFinished(int totalProcessed)
 
 void FontCatalogModel::runAiClassification(bool forceAll)
 {
-    Kernova::BackgroundJobQueue::instance()->runAiClassification(forceAll);
+    if (services.jobQueue)
+        services.jobQueue->runAiClassification(forceAll);
 }
 
 void FontCatalogModel::stopAiClassification()
@@ -81,7 +84,8 @@ void FontCatalogModel::stopAiClassification()
 
 void FontCatalogModel::refreshUnclassifiedCount()
 {
-    Kernova::BackgroundJobQueue::instance()->refreshUnclassifiedCount();
+    if (services.jobQueue)
+        services.jobQueue->refreshUnclassifiedCount();
 }
 
 void FontCatalogModel::setManualClassification(const QString& filePath, int newCategory)

@@ -162,7 +162,8 @@ void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanP
     progress.beginCaching(fontCount);
     emit ingestionChanged();
     emit unclassifiedCountChanged();
-    Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();
+    if (services.jobQueue)
+        services.jobQueue->onSyncedFoldersChanged();
 }
 
 // --- Removing a folder
@@ -261,7 +262,8 @@ void FontCatalogModel::rescanLibrary()
         return;
     }
     // Background analysis waits until the scanned catalogue is loaded again.
-    Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
+    if (services.jobQueue)
+        services.jobQueue->pauseForExternalTask();
     setIsLoading(true);
     emit folderSyncToast(QStringLiteral("Rescanning the library..."), QStringLiteral("info"), ToastKind::info);
     const QPointer<FontCatalogModel> self(this);
@@ -312,7 +314,8 @@ void FontCatalogModel::scanSystemFonts()
 void FontCatalogModel::announceSystemScan()
 {
     // Background analysis waits until the scanned catalogue is loaded again.
-    Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
+    if (services.jobQueue)
+        services.jobQueue->pauseForExternalTask();
     setIsLoading(true);
     emit folderSyncToast(QStringLiteral("Scanning system fonts..."), QStringLiteral("info"), ToastKind::info);
 }
@@ -368,7 +371,8 @@ void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
                                     : QStringLiteral("Library rescanned: %1 found").arg(found);
     logInfo(done.toStdString());
     loadFromDatabase();
-    Kernova::BackgroundJobQueue::instance()->resumeAfterExternalTask();
+    if (services.jobQueue)
+        services.jobQueue->resumeAfterExternalTask();
     if (!systemOnly)
         updateCategoryCounts(false);
     emit folderSyncToast(done, QStringLiteral("check"), ToastKind::success);

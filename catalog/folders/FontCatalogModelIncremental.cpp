@@ -430,7 +430,8 @@ void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed
         emit unclassifiedCountChanged();
     notifyWatchedFoldersChanged();
     // New or changed files wait for classification and fingerprints.
-    Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();
+    if (services.jobQueue)
+        services.jobQueue->onSyncedFoldersChanged();
 
     const QString message = Kernova::folderChangeText(added, removed, firstName);
     QString icon = QStringLiteral("check");

@@ -7,8 +7,9 @@
 class CollectionStore;
 class FontActivator;
 namespace Kernova {
+class BackgroundJobQueue;
 class FontDatabase;
-}
+}  // namespace Kernova
 
 // What the catalogue model uses of the rest of the program. The program
 // builds them from its own objects (catalogServicesFor); tests and
@@ -24,6 +25,10 @@ struct CatalogServices {
     // The collections, tags, favourites and watched folders the organisation
     // members read and change (GUI thread). Must outlive the model.
     CollectionStore* collections = nullptr;
+    // The background jobs (classification, fingerprints, the preview cache)
+    // that folder changes and the classifier's commands reach; none where no
+    // job runs.
+    Kernova::BackgroundJobQueue* jobQueue = nullptr;
     // Starts background work (the global thread pool by default).
     std::function<void(std::function<void()>)> runTask;
 };

@@ -4,6 +4,7 @@
 // folder filled with generated families, and a model over it whose
 // background tasks wait in a queue until the test runs them.
 
+#include "analysis/BackgroundJobQueue.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
 #include "library/organisation/CollectionStore.h"
@@ -187,6 +188,7 @@ protected:
         s.activeFontPaths = [] { return std::vector<std::string>(); };
         s.favoritePaths = [] { return std::vector<std::string>(); };
         s.collections = &CollectionStore::instance();  // the test home's
+        s.jobQueue = Kernova::BackgroundJobQueue::instance();
         s.runTask = tasks.runner();
         return s;
     }
