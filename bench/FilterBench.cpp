@@ -8,6 +8,7 @@
 // Runs with the program's allocator setting; each line is written at once,
 // with the load average at the start and the end.
 // Usage: bench_filter [--json] [--count N]   (default: 10000, 100000)
+#include "activation/FontActivator.h"
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
@@ -169,6 +170,7 @@ void run(int n, const std::filesystem::path& dir)
     services.activeFontPaths = [] { return std::vector<std::string>(); };
     services.favoritePaths = [] { return std::vector<std::string>(); };
     services.collections = &CollectionStore::instance();
+    services.engine = &FontActivator::getInstance();
     // Work the model hands to the pool (such as freeing a list no longer
     // shown) runs on a pool, as in the program.
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };

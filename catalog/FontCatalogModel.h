@@ -327,7 +327,7 @@ public:
     Q_INVOKABLE void deactivateSelected();
     Q_INVOKABLE void startBatchActivation(bool active, const QList<int>& familyIds);
     Q_INVOKABLE void startBatchActivation(bool active) { startBatchActivation(active, QList<int>()); }
-    // The engine the activation commands drive (the program's by default).
+    // The engine the activation commands drive in place of the services' one.
     void setActivationEngine(FontActivator* engine) { activation.setEngine(engine); }
     void checkTimedActivationExpiry();
 

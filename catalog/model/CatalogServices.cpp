@@ -9,6 +9,7 @@ CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivato
 {
     CatalogServices s;
     s.database = database;
+    s.engine = &engine;
     s.activeFontPaths = [&engine] {
         std::vector<std::string> paths = engine.getActiveFonts();
         const size_t n = paths.size();

@@ -17,6 +17,9 @@ class FontDatabase;
 // task runner.
 struct CatalogServices {
     Kernova::FontDatabase* database = nullptr;
+    // The activation engine the model's activation commands drive (GUI
+    // thread and the pool). Must outlive the model.
+    FontActivator* engine = nullptr;
     // Paths of the active fonts, each as reported and as the activation
     // engine's key. Called on pool threads.
     std::function<std::vector<std::string>()> activeFontPaths;

@@ -40,6 +40,7 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     : QAbstractListModel(parent), services(std::move(s))
 {
     organisation.setStore(services.collections);
+    activation.setEngine(services.engine);
     rowStore.setAfterWrite([] {
         releaseFoldedNamesOfUnheldLists();
         releaseFoldedTextsOfUnheldLists();

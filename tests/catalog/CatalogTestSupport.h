@@ -4,6 +4,7 @@
 // folder filled with generated families, and a model over it whose
 // background tasks wait in a queue until the test runs them.
 
+#include "activation/FontActivator.h"
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
@@ -185,6 +186,7 @@ protected:
     {
         CatalogServices s;
         s.database = db.get();
+        s.engine = &FontActivator::getInstance();
         s.activeFontPaths = [] { return std::vector<std::string>(); };
         s.favoritePaths = [] { return std::vector<std::string>(); };
         s.collections = &CollectionStore::instance();  // the test home's
