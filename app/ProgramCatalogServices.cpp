@@ -3,12 +3,13 @@
 #include "activation/FontActivator.h"
 #include "analysis/BackgroundJobQueue.h"
 #include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 
 CatalogServices programCatalogServices()
 {
     CatalogServices s = catalogServicesFor(&Kernova::FontDatabase::getInstance(), FontActivator::getInstance(),
-                                           CollectionStore::instance());
+                                           CollectionStore::instance(), WindowsFontProtection::instance());
     s.jobQueue = Kernova::BackgroundJobQueue::instance();
     return s;
 }

@@ -17,6 +17,7 @@
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/views/CatalogSelection.h"
 #include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "platform/FreedMemory.h"
 #include "render/SpecimenWarmupWorker.h"
@@ -240,6 +241,7 @@ CatalogServices catalogServices(Kernova::FontDatabase& db)
     services.favoritePaths = [] { return std::vector<std::string>(); };
     services.collections = &CollectionStore::instance();
     services.engine = &FontActivator::getInstance();
+    services.protection = &WindowsFontProtection::instance();
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     return services;
 }

@@ -12,6 +12,7 @@
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "platform/FreedMemory.h"
@@ -171,6 +172,7 @@ void run(int n, const std::filesystem::path& dir)
     services.favoritePaths = [] { return std::vector<std::string>(); };
     services.collections = &CollectionStore::instance();
     services.engine = &FontActivator::getInstance();
+    services.protection = &WindowsFontProtection::instance();
     // Work the model hands to the pool (such as freeing a list no longer
     // shown) runs on a pool, as in the program.
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };

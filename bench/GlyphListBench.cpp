@@ -8,6 +8,7 @@
 #include "activation/FontActivator.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 
 #include <QCoreApplication>
@@ -106,7 +107,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_glyphs: no database\n");
         return 1;
     }
-    CatalogServices services = catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance());
+    CatalogServices services = catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                                                  WindowsFontProtection::instance());
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     FontCatalogModel model(services);
     FontItem item;

@@ -22,6 +22,7 @@
 #include "fontfile/FaceKey.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 
 #include <QCoreApplication>
@@ -296,7 +297,8 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     DirectoryWatcher watcher(db, discovery);
     CollectionStore store(work / "store");
     (void)store.load();
-    FontCatalogModel model(catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance()));
+    FontCatalogModel model(catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                                              WindowsFontProtection::instance()));
     model.setCollectionStore(&store);
     CatalogFolderServices folderServices;
     folderServices.watcher = &watcher;

@@ -165,8 +165,8 @@ RowFilterInputs FontCatalogModel::filterInputs() const
     in.isSystemFontPath = [](const QString& path) {
         return !path.isEmpty() && Kernova::Platform::isOsManagedFontPath(path.toStdString());
     };
-    in.isProtectedFont = [](const QString& family, const QString& path) {
-        return WindowsFontProtection::instance().isProtected(family.toStdString(), path.toStdString());
+    in.isProtectedFont = [protection = services.protection](const QString& family, const QString& path) {
+        return protection && protection->isProtected(family.toStdString(), path.toStdString());
     };
     return in;
 }
@@ -325,10 +325,9 @@ void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vecto
             recordsForListedPaths(*s.database, paths, [] { return false; }, storeLater);
         // Fonts of the operating system are never listed as activated by us.
         records.erase(std::remove_if(records.begin(), records.end(),
-                                     [](const Kernova::DbFontRecord& r) {
+                                     [protection = s.protection](const Kernova::DbFontRecord& r) {
                                          return r.isProtected || Kernova::Platform::isOsManagedFontPath(r.filePath)
-                                                || WindowsFontProtection::instance().isProtected(r.familyName,
-                                                                                                 r.filePath);
+                                                || (protection && protection->isProtected(r.familyName, r.filePath));
                                      }),
                       records.end());
         PathSet active(paths.begin(), paths.end());

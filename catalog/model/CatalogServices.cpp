@@ -5,7 +5,8 @@
 
 #include <QThreadPool>
 
-CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivator& engine, CollectionStore& store)
+CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivator& engine, CollectionStore& store,
+                                   const WindowsFontProtection& protection)
 {
     CatalogServices s;
     s.database = database;
@@ -19,6 +20,7 @@ CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivato
     };
     s.favoritePaths = [&store] { return store.getFavorites(); };
     s.collections = &store;
+    s.protection = &protection;
     s.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     return s;
 }

@@ -6,6 +6,7 @@
 
 class CollectionStore;
 class FontActivator;
+class WindowsFontProtection;
 namespace Kernova {
 class BackgroundJobQueue;
 class FontDatabase;
@@ -32,11 +33,15 @@ struct CatalogServices {
     // that folder changes and the classifier's commands reach; none where no
     // job runs.
     Kernova::BackgroundJobQueue* jobQueue = nullptr;
+    // The fonts the operating system protects, which no view lists as
+    // activated by us. Read on pool threads; must outlive the model.
+    const WindowsFontProtection* protection = nullptr;
     // Starts background work (the global thread pool by default).
     std::function<void(std::function<void()>)> runTask;
 };
 
 // The services over `database`, the active fonts of `engine`, the
-// collections and favourites of `store` and the global thread pool. The
-// engine and the store must outlive every model given them.
-CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivator& engine, CollectionStore& store);
+// collections and favourites of `store`, the fonts `protection` protects and
+// the global thread pool. All of them must outlive every model given them.
+CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivator& engine, CollectionStore& store,
+                                   const WindowsFontProtection& protection);

@@ -8,6 +8,7 @@
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -191,6 +192,7 @@ protected:
         s.favoritePaths = [] { return std::vector<std::string>(); };
         s.collections = &CollectionStore::instance();  // the test home's
         s.jobQueue = Kernova::BackgroundJobQueue::instance();
+        s.protection = &WindowsFontProtection::instance();
         s.runTask = tasks.runner();
         return s;
     }

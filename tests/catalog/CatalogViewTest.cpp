@@ -6,6 +6,7 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/organisation/FontLicenseStore.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "settings/FontSettingsController.h"
 #include "tests/catalog/CatalogTestSupport.h"
@@ -136,7 +137,8 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
 
     {
         FontCatalogModel model(
-            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance()));
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                               WindowsFontProtection::instance()));
         ShellForViews shell;
         QQuickView view;
         shell.install(*view.engine(), model);
@@ -198,7 +200,8 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
 
     {
         FontCatalogModel model(
-            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance()));
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                               WindowsFontProtection::instance()));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         ShellForViews shell;
         QQuickView view;
@@ -355,7 +358,8 @@ TEST(CatalogView, AViewShrinksWhileACardAheadIsBuilt)
     {
         const QtWarnings warnings;
         FontCatalogModel model(
-            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance()));
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                               WindowsFontProtection::instance()));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         ShellForViews shell;
         QQuickView view;

@@ -1,6 +1,7 @@
 // The catalogue's organisation members: the collection tree and leaving a
 // deleted collection's view, user tags, automatic tagging and favourites.
 #include "activation/FontActivator.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/catalog/DejaVuCatalogue.h"
@@ -38,7 +39,8 @@ TEST_F(CatalogTest, TheModelOrganisesWithTheStoreItsServicesGive)
 {
     CollectionStore store(Kernova::Test::makeTempDir("services-store"));
     (void)store.load();
-    CatalogServices s = catalogServicesFor(db.get(), FontActivator::getInstance(), store);
+    CatalogServices s = catalogServicesFor(db.get(), FontActivator::getInstance(), store,
+                                           WindowsFontProtection::instance());
     s.runTask = tasks.runner();
     FontCatalogModel model(s);
     const size_t before = store.getCollections().size();

@@ -11,6 +11,7 @@
 #include "catalog/organisation/FontLicenseStore.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
@@ -109,7 +110,8 @@ protected:
         if (!db->initialize() || !storeFonts(*db))
             return;
         model = new FontCatalogModel(
-            catalogServicesFor(db, FontActivator::getInstance(), CollectionStore::instance()));
+            catalogServicesFor(db, FontActivator::getInstance(), CollectionStore::instance(),
+                               WindowsFontProtection::instance()));
         view = new QQuickView;
         // What the shell gives every engine besides the catalogue.
         theme = new Theme;
