@@ -18,6 +18,7 @@
 #include "app/MainEngine.h"
 #include "app/MainWindowChrome.h"
 #include "app/OrderlyShutdown.h"
+#include "app/ProgramCatalogServices.h"
 #include "app/QtMessageRouting.h"
 #include "app/RenderColrMode.h"
 #include "app/SpecimenRulesForViews.h"
@@ -369,7 +370,7 @@ void makeControllers(Program& p)
     FontActivator& activation = Kernova::linkActivationEngine();
     logInfo("Main: Initializing FontCatalogModel...");
     p.connectorServer = std::make_unique<IPCServer>();
-    p.model = std::make_unique<FontCatalogModel>();
+    p.model = std::make_unique<FontCatalogModel>(programCatalogServices());
     p.model->setStartupProgress(10, QStringLiteral("Starting Kernova..."));
 
     // The user's theme from the first frame on: the splash follows it too.

@@ -28,6 +28,7 @@
 #include "app/ActivationLink.h"
 #include "app/ControllerServices.h"
 #include "app/MainEngine.h"
+#include "app/ProgramCatalogServices.h"
 #include "app/Theme.h"
 #include "app/UiFonts.h"
 #include "bench/PrivateHome.h"
@@ -333,7 +334,7 @@ struct ProgramObjects {
     Kernova::LayoutRasterizer layoutRasterizer;
     Kernova::SkiaEngine skia;
     Kernova::SpecimenEngines specimenEngines{layoutRasterizer, skia};
-    std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>();
+    std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>(programCatalogServices());
     std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
     Kernova::FontMatcherEngine matcherEngine{ControllerServices::database()};
     std::unique_ptr<FontMatcherController> matcher =

@@ -9,6 +9,7 @@
 // of them selected, are timed against a bare pass reading the same fields of
 // every row (median of 101 each, alternating).
 // Usage: bench_catalog [--json] [--count N] [--flags-only]   (default: 1000, 10000, 100000)
+#include "activation/FontActivator.h"
 #include "bench/StopSignals.h"
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
@@ -16,6 +17,8 @@
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/views/CatalogSelection.h"
 #include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/FreedMemory.h"
 #include "render/SpecimenRenderCall.h"
 #include "render/SpecimenWarmupWorker.h"
@@ -240,6 +243,9 @@ CatalogServices catalogServices(Kernova::FontDatabase& db)
     services.database = &db;
     services.activeFontPaths = [] { return std::vector<std::string>(); };
     services.favoritePaths = [] { return std::vector<std::string>(); };
+    services.collections = &CollectionStore::instance();
+    services.engine = &FontActivator::getInstance();
+    services.protection = &WindowsFontProtection::instance();
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     return services;
 }

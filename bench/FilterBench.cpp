@@ -8,9 +8,11 @@
 // Runs with the program's allocator setting; each line is written at once,
 // with the load average at the start and the end.
 // Usage: bench_filter [--json] [--count N]   (default: 10000, 100000)
+#include "activation/FontActivator.h"
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "platform/FreedMemory.h"
@@ -34,9 +36,9 @@ public:
     {
         m.rowStore.replaceAll(rows, rows);
     }
-    static void setSort(FontCatalogModel& m, int mode) { m.m_sortMode = mode; }
-    static void setSearch(FontCatalogModel& m, const QString& text) { m.m_searchQuery = text; }
-    static void setFacetVariable(FontCatalogModel& m, bool on) { m.m_facetVariable = on; }
+    static void setSort(FontCatalogModel& m, int mode) { m.viewState.setSortMode(mode); }
+    static void setSearch(FontCatalogModel& m, const QString& text) { m.viewState.setSearchQuery(text); }
+    static void setFacetVariable(FontCatalogModel& m, bool on) { m.viewState.setFacetVariable(on); }
     // What a filter change does in a view filtered in memory.
     static void refilter(FontCatalogModel& m)
     {
@@ -168,6 +170,9 @@ void run(int n, const std::filesystem::path& dir)
     services.database = &db;
     services.activeFontPaths = [] { return std::vector<std::string>(); };
     services.favoritePaths = [] { return std::vector<std::string>(); };
+    services.collections = &CollectionStore::instance();
+    services.engine = &FontActivator::getInstance();
+    services.protection = &WindowsFontProtection::instance();
     // Work the model hands to the pool (such as freeing a list no longer
     // shown) runs on a pool, as in the program.
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };

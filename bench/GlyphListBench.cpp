@@ -5,8 +5,11 @@
 // (FT_Get_First_Char / FT_Get_Next_Char), in the same run.
 // Usage: bench_glyphs [--json] [--font PATH] [--runs N]
 //        (default: the Noto Sans CJK collection, 5 runs)
+#include "activation/FontActivator.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,7 +107,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_glyphs: no database\n");
         return 1;
     }
-    CatalogServices services = catalogServicesFor(&db);
+    CatalogServices services = catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                                                  WindowsFontProtection::instance());
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     FontCatalogModel model(services);
     FontItem item;

@@ -38,9 +38,9 @@
 // with status 1 and no figures.
 #include "bench/ProgramRun.h"
 #include "bench/XWindows.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/FilterClause.h"
 #include "catalog/filter/FolderAvailability.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/model/CatalogServices.h"
 #include "db/FontDatabase.h"
 #include "fontfile/SampleTexts.h"

@@ -17,17 +17,19 @@
 // second are printed to show it). Then every file is renamed, timed until
 // the catalogue lists exactly the new names and until the model has applied
 // those batches too. Each phase ends with the one-minute load average.
+#include "activation/FontActivator.h"
 #include "bench/StopSignals.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
 #include "catalog/model/CatalogServices.h"
-#include "library/organisation/CollectionStore.h"
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
+#include "fontfile/FaceKey.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"
+#include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/FreedMemory.h"
-#include "fontfile/FaceKey.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -364,7 +366,8 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     DirectoryWatcher watcher(db, discovery);
     CollectionStore store(work / "store");
     (void)store.load();
-    FontCatalogModel model(catalogServicesFor(&db));
+    FontCatalogModel model(catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                                              WindowsFontProtection::instance()));
     model.setCollectionStore(&store);
     CatalogFolderServices folderServices;
     folderServices.watcher = &watcher;

@@ -2,22 +2,26 @@
 
 #include "catalog/GoogleFontsSwitch.h"
 #include "catalog/activation/CatalogActivation.h"
-#include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/CatalogViewState.h"
 #include "catalog/filter/ClassificationBatch.h"
+#include "catalog/filter/ViewCaches.h"
 #include "catalog/google/CatalogGoogle.h"
-#include "catalog/model/CatalogCountsState.h"
-#include "catalog/model/CatalogLoadState.h"
-#include "catalog/model/CatalogProgressState.h"
+#include "catalog/model/CatalogCounts.h"
+#include "catalog/model/CatalogFilterSnapshot.h"
+#include "catalog/model/CatalogLoads.h"
+#include "catalog/model/CatalogProgress.h"
 #include "catalog/model/CatalogRoles.h"
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
+#include "catalog/model/HydrationQueue.h"
 #include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
-#include "catalog/organisation/OrganisationState.h"
+#include "catalog/model/ViewportWarmup.h"
+#include "catalog/organisation/CatalogOrganisation.h"
 #include "catalog/systemfonts/CatalogSystemFonts.h"
-#include "catalog/views/CatalogViewsState.h"
+#include "catalog/views/CatalogSelection.h"
+#include "catalog/views/DesktopActions.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
 
@@ -49,7 +53,6 @@ struct Lookups;
 struct InitialLoadResult;
 struct PageFetchResult;
 struct CatalogQuery;
-struct CategoryCounts;
 struct RowFilterInputs;
 namespace Kernova {
 class FontClassificationWorker;
@@ -61,13 +64,7 @@ struct AutocompleteEntry;
 // Threading, lock order and where its state lives: catalog/model/FontCatalogModel.cpp.
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
-                         public GoogleFontsSwitch,
-                         private CatalogCountsState,
-                         private CatalogProgressState,
-                         private CatalogLoadState,
-                         private CatalogViewState,
-                         private OrganisationState,
-                         private CatalogViewsState {
+                         public GoogleFontsSwitch {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -169,9 +166,8 @@ class FontCatalogModel : public QAbstractListModel,
 public:
     // Roles of the rows (catalog/model/CatalogRoles.h).
     using enum CatalogRoles::Role;
-    using WarmupViewportHandler = CatalogLoadState::WarmupViewportHandler;
+    using WarmupViewportHandler = ViewportWarmup::Handler;
 
-    explicit FontCatalogModel(QObject* parent = nullptr);
     explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
     ~FontCatalogModel() override;
 
@@ -217,14 +213,14 @@ public:
     Q_INVOKABLE void loadFromDatabase();
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
-    Q_INVOKABLE void enableFetchMore() { fetchMoreEnabled = true; }
-    qint64 currentLoadGeneration() const { return loadGeneration->load(); }
+    Q_INVOKABLE void enableFetchMore() { loads.setFetchMoreEnabled(true); }
+    qint64 currentLoadGeneration() const { return loads.generation(); }
 
     // --- Hydration and the viewport (catalog/model/FontCatalogModelHydration.cpp)
     Q_INVOKABLE void updateVisibleViewport(int firstVisibleRow, int lastVisibleRow, int specimenHeight = -1);
     void ensureRangeHydrated(int first, int last);
     void scheduleRangeHydration(const ShownRows& rows, int first, int last) const;
-    void setWarmupViewportHandler(WarmupViewportHandler handler) { warmupViewportHandler = std::move(handler); }
+    void setWarmupViewportHandler(WarmupViewportHandler handler) { viewport.setHandler(std::move(handler)); }
     QString cardPreviewText(const FontItem& row) const;
 
     // --- Counts (catalog/model/FontCatalogModelCounts.cpp)
@@ -273,7 +269,7 @@ public:
     void setFacetMonospace(bool v);
     void setRecentTimeFrame(int v);
     Q_INVOKABLE void setCustomPreviewText(const QString& text);
-    Q_INVOKABLE void toggleRightBar() { setIsRightBarOpen(!m_isRightBarOpen); }
+    Q_INVOKABLE void toggleRightBar() { setIsRightBarOpen(!viewState.isRightBarOpen()); }
     Q_INVOKABLE void applyAdvancedFilters(const QString& designer, const QString& foundry, const QString& script,
                                           int minGlyphs, const QString& license, bool isVariable, bool isColor,
                                           bool isOtf, bool isTtf);
@@ -331,32 +327,32 @@ public:
     Q_INVOKABLE void deactivateSelected();
     Q_INVOKABLE void startBatchActivation(bool active, const QList<int>& familyIds);
     Q_INVOKABLE void startBatchActivation(bool active) { startBatchActivation(active, QList<int>()); }
-    // The engine the activation commands drive (the program's by default).
+    // The engine the activation commands drive in place of the services' one.
     void setActivationEngine(FontActivator* engine) { activation.setEngine(engine); }
     void checkTimedActivationExpiry();
 
     // --- Property accessors
     int totalCount() const;
-    int uniqueLocalCount() const { return m_uniqueLocalCount; }
+    int uniqueLocalCount() const { return sidebarCounts.uniqueLocal(); }
     int activeCount() const;
     int favoriteCount() const;
-    int systemCount() const { return m_systemCount; }
-    int googleCount() const { return m_googleCount; }
-    int adobeCount() const { return m_adobeCount; }
-    int colorCount() const { return m_colorCount; }
-    int openTypeCount() const { return m_openTypeCount; }
-    int variableCount() const { return m_variableCount; }
-    int recentCount() const { return m_recentCount; }
-    int mostUsedCount() const { return m_mostUsedCount; }
-    int recentTimeFrame() const { return m_recentTimeFrame; }
-    bool isLoading() const { return m_isLoading; }
-    QString searchQuery() const { return m_searchQuery; }
-    QString categoryFilter() const { return m_categoryFilter; }
-    int filterMode() const { return m_filterMode; }
-    int gridColumns() const { return m_gridColumns; }
-    int sortMode() const { return m_sortMode; }
-    bool groupByFamily() const { return m_groupByFamily; }
-    bool nativeScriptPreviewEnabled() const { return m_nativeScriptPreviewEnabled; }
+    int systemCount() const { return sidebarCounts.system(); }
+    int googleCount() const { return sidebarCounts.google(); }
+    int adobeCount() const { return sidebarCounts.adobe(); }
+    int colorCount() const { return sidebarCounts.color(); }
+    int openTypeCount() const { return sidebarCounts.openType(); }
+    int variableCount() const { return sidebarCounts.variable(); }
+    int recentCount() const { return sidebarCounts.recent(); }
+    int mostUsedCount() const { return sidebarCounts.mostUsed(); }
+    int recentTimeFrame() const { return sidebarCounts.recentTimeFrame(); }
+    bool isLoading() const { return progress.loading(); }
+    QString searchQuery() const { return viewState.searchQuery(); }
+    QString categoryFilter() const { return viewState.categoryFilter(); }
+    int filterMode() const { return viewState.filterMode(); }
+    int gridColumns() const { return viewState.gridColumns(); }
+    int sortMode() const { return viewState.sortMode(); }
+    bool groupByFamily() const { return viewState.groupByFamily(); }
+    bool nativeScriptPreviewEnabled() const { return viewState.nativeScriptPreviewEnabled(); }
     bool hasActiveFilters() const;
     int selectedCount() const { return static_cast<int>(selection.count()); }
     bool hasSelectedActive() const { return selection.publishedFlags().hasActive; }
@@ -366,53 +362,53 @@ public:
     int batchCurrent() const { return activation.batch().current(); }
     int batchTotal() const { return activation.batch().total(); }
     bool batchIsActivating() const { return activation.batch().isActivating(); }
-    QStringList designerSuggestions() const { return m_designerSuggestions; }
-    QStringList foundrySuggestions() const { return m_foundrySuggestions; }
-    QVariantList designerDirectory() const { return m_designerDirectory; }
-    QVariantList foundryDirectory() const { return m_foundryDirectory; }
-    int filterClassification() const { return m_filterClassification; }
-    int filterWeight() const { return m_filterWeight; }
-    int filterWidth() const { return m_filterWidth; }
-    int filterXHeight() const { return m_filterXHeight; }
-    int filterContrast() const { return m_filterContrast; }
-    int filterCase() const { return m_filterCase; }
-    int filterMonospace() const { return m_filterMonospace; }
+    QStringList designerSuggestions() const { return viewState.designerSuggestions(); }
+    QStringList foundrySuggestions() const { return viewState.foundrySuggestions(); }
+    QVariantList designerDirectory() const { return viewState.designerDirectory(); }
+    QVariantList foundryDirectory() const { return viewState.foundryDirectory(); }
+    int filterClassification() const { return viewState.classificationFilter(); }
+    int filterWeight() const { return viewState.property(CatalogViewState::Property::Weight); }
+    int filterWidth() const { return viewState.property(CatalogViewState::Property::Width); }
+    int filterXHeight() const { return viewState.property(CatalogViewState::Property::XHeight); }
+    int filterContrast() const { return viewState.property(CatalogViewState::Property::Contrast); }
+    int filterCase() const { return viewState.property(CatalogViewState::Property::Case); }
+    int filterMonospace() const { return viewState.property(CatalogViewState::Property::Monospace); }
     int activePropertyFilterCount() const;
     QVariantList collections() const;
-    bool includeSubCollectionFonts() const { return m_includeSubCollectionFonts; }
+    bool includeSubCollectionFonts() const { return viewState.includeSubCollectionFonts(); }
     QVariantList watchedFolders() const;
-    QString activeCollectionId() const { return m_activeCollectionId; }
-    QString activeFolderPath() const { return m_activeFolderPath; }
+    QString activeCollectionId() const { return viewState.activeCollectionId(); }
+    QString activeFolderPath() const { return viewState.activeFolderPath(); }
     QVariantList userTags() const;
-    QStringList activeFilterTags() const { return m_activeFilterTags; }
-    int activeFilterTagCount() const { return static_cast<int>(m_activeFilterTags.size()); }
+    QStringList activeFilterTags() const { return viewState.activeFilterTags(); }
+    int activeFilterTagCount() const { return static_cast<int>(viewState.activeFilterTags().size()); }
     QVariantList selectedFontTags() const { return organisationSelectedFontTags(); }
-    bool isRightBarOpen() const { return m_isRightBarOpen; }
-    bool facetVariable() const { return m_facetVariable; }
-    bool facetColor() const { return m_facetColor; }
-    bool facetOpenType() const { return m_facetOpenType; }
-    bool facetMonospace() const { return m_facetMonospace; }
+    bool isRightBarOpen() const { return viewState.isRightBarOpen(); }
+    bool facetVariable() const { return viewState.facetVariable(); }
+    bool facetColor() const { return viewState.facetColor(); }
+    bool facetOpenType() const { return viewState.facetOpenType(); }
+    bool facetMonospace() const { return viewState.facetMonospace(); }
     int activeFacetCount() const;
-    bool isIngesting() const { return m_isIngesting; }
-    int ingestionStage() const { return m_ingestionStage; }
-    int ingestionCurrent() const { return m_ingestionCurrent; }
-    int ingestionTotal() const { return m_ingestionTotal; }
-    QString ingestionStatusText() const { return m_ingestionStatusText; }
-    bool isAiClassifying() const { return m_isAiClassifying; }
-    int aiClassificationCurrent() const { return m_aiClassificationCurrent; }
-    int aiClassificationTotal() const { return m_aiClassificationTotal; }
-    int startupProgress() const { return m_startupProgress; }
-    QString startupStatusText() const { return m_startupStatusText; }
-    bool isStartupComplete() const { return m_isStartupComplete; }
-    QString aiClassificationStatusText() const { return m_aiClassificationStatusText; }
+    bool isIngesting() const { return progress.ingesting(); }
+    int ingestionStage() const { return progress.ingestionStage(); }
+    int ingestionCurrent() const { return progress.ingestionCurrent(); }
+    int ingestionTotal() const { return progress.ingestionTotal(); }
+    QString ingestionStatusText() const { return progress.ingestionStatusText(); }
+    bool isAiClassifying() const { return progress.classifying(); }
+    int aiClassificationCurrent() const { return progress.classificationCurrent(); }
+    int aiClassificationTotal() const { return progress.classificationTotal(); }
+    int startupProgress() const { return progress.startupProgress(); }
+    QString startupStatusText() const { return progress.startupStatusText(); }
+    bool isStartupComplete() const { return progress.startupComplete(); }
+    QString aiClassificationStatusText() const { return progress.classificationStatusText(); }
     bool isAiModelLoaded() const;
     int unclassifiedCount() const;
     bool isSmartHybridActive() const;
     bool isDownloadingFont() const { return googleCatalog.isDownloading(); }
     QString downloadStatusText() const { return googleCatalog.downloadStatusText(); }
     double downloadProgress() const { return googleCatalog.downloadProgress(); }
-    bool isFetchingMore() const { return m_isFetchingMore; }
-    bool isAutoTagging() const { return m_isAutoTagging; }
+    bool isFetchingMore() const { return progress.fetchingMore(); }
+    bool isAutoTagging() const { return progress.autoTagging(); }
     bool isBatchDownloadingGoogle() const { return googleCatalog.isBatchRunning(); }
     int batchDownloadGoogleCurrent() const { return googleCatalog.batchCurrent(); }
     int batchDownloadGoogleTotal() const { return googleCatalog.batchTotal(); }
@@ -497,7 +493,7 @@ private:
     friend class FontCatalogModelTestAccess;
     bool isViewUnfiltered() const;
     void applyInitialLoadResult(qint64 generation, InitialLoadResult result);
-    ViewChoices currentViewChoices() const;
+    CatalogLoads::ViewChoices currentViewChoices() const;
     // Shows `shown` (held: `all`) in place of the shown rows by removals,
     // insertions and changes of rows; false, with nothing changed, when the
     // rows that stay would not keep their order.
@@ -547,6 +543,17 @@ private:
     CatalogActivation activation;
 
     CatalogServices services;
+    CatalogCounts sidebarCounts;
+    CatalogProgress progress;
+    CatalogLoads loads;
+    // Row snapshots (const, any thread) queue the stubs they read.
+    mutable HydrationQueue hydration;
+    ViewportWarmup viewport;
+    CatalogSelection selection;
+    DesktopActions desktop;
+    CatalogOrganisation organisation;
+    CatalogViewState viewState;
+    ViewCaches viewCaches;
     // Runs every model task; absent when the services have no runner (work runs inline).
     std::unique_ptr<ModelWork> modelWork;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;
@@ -561,8 +568,9 @@ private:
 
     // --- Collections, tags, favourites, automatic tagging (catalog/organisation/FontCatalogModelOrganisation.cpp)
 public:
-    // The store the organisation uses; a test's own must outlive the model.
-    void setCollectionStore(CollectionStore* store) { m_collectionStore = store; }
+    // The store the organisation uses in place of the services' one; a
+    // test's own must outlive the model.
+    void setCollectionStore(CollectionStore* store) { organisation.setStore(store); }
     QVariantList organisationCollections() const;
     QVariantList organisationUserTags() const;
     QVariantList organisationSelectedFontTags() const;
@@ -583,7 +591,7 @@ public:
     Q_INVOKABLE int addDroppedFontsToCollection(const QString& collectionId, const QVariantList& urls);
     Q_INVOKABLE void startDragCollection(const QString& collectionId);
     QStringList collectionViewPaths(const QString& collectionId) const;
-    int pathListRevisionValue() const { return pathListRevision; }
+    int pathListRevisionValue() const { return organisation.pathListRevision(); }
     Q_INVOKABLE QString createTag(const QString& name, const QString& color = QStringLiteral("#ea580c"));
     Q_INVOKABLE bool updateTag(const QString& id, const QString& newName, const QString& newColor);
     Q_INVOKABLE bool deleteTag(const QString& id);
@@ -694,13 +702,13 @@ public:
     Q_INVOKABLE void copyToClipboard(const QString& text);
     Q_INVOKABLE void setDocumentLineHeight(QQuickTextDocument* quickDoc, double multiplier);
     Q_INVOKABLE void startDrag(int row);
-    using DragContents = CatalogViewsState::DragContents;
+    using DragContents = DesktopActions::DragContents;
     DragContents dragContents(int row) const;
     Q_INVOKABLE void syncWithAffinity(int row, int styleIndex = -1);
     Q_INVOKABLE void syncWithFigma(int row, int styleIndex = -1);
     // The desktop's Trash and file manager unless a test sets its own.
-    using FileTrashFunction = CatalogViewsState::FileTrashFunction;
-    void setFileTrash(FileTrashFunction trash) { fileTrash = std::move(trash); }
+    using FileTrashFunction = DesktopActions::FileTrashFunction;
+    void setFileTrash(FileTrashFunction trash) { desktop.setFileTrash(std::move(trash)); }
     void setFileManagerReveal(std::shared_ptr<const Kernova::Platform::FileManagerReveal> reveal);
     void setDragColors(const QColor& surface, const QColor& accent, const QColor& text);
 

@@ -22,13 +22,14 @@ void FontCatalogModel::quitApp()
 
 void FontCatalogModel::setAppMinimized(bool minimized)
 {
-    Kernova::BackgroundJobQueue::instance()->setAppMinimized(minimized);
+    if (services.jobQueue)
+        services.jobQueue->setAppMinimized(minimized);
 }
 
 // Font path -> tag ids.
 void FontCatalogModel::applyFontTagMap(const QMap<QString, QStringList>& map)
 {
-    fileTags.replace(map);
+    organisation.fileTags().replace(map);
     announceUserTagsChanged();
     emit selectedFontTagsChanged();
 }

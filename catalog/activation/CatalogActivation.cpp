@@ -1,7 +1,5 @@
 #include "catalog/activation/CatalogActivation.h"
 
-#include "activation/FontActivator.h"
-
 CatalogActivation::CatalogActivation()
 {
     m_batchTimer.setSingleShot(true);
@@ -10,7 +8,7 @@ CatalogActivation::CatalogActivation()
 
 FontActivator& CatalogActivation::engine() const
 {
-    return m_engine ? *m_engine : FontActivator::getInstance();
+    return *m_engine;
 }
 
 bool CatalogActivation::markPending(int familyId)

@@ -8,7 +8,7 @@
 class FontActivator;
 
 // The catalogue's activation state, on the GUI thread: the engine the
-// commands drive (the program's unless one is set), the paced batch, the
+// commands drive (set before the first command), the paced batch, the
 // families with a toggle in flight, and the two timers (the batch's next
 // step; the one-second tick of the timed activations). The model runs the
 // engine calls and emits the signals.

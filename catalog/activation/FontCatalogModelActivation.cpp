@@ -121,7 +121,7 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
     if (job.activate && job.succeeded > 0 && !job.familyName.isEmpty())
         updateCategoryCounts(true);
 
-    ++libraryRevision;
+    loads.libraryChanged();
     emit activeCountChanged();
     emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(),
                                stateAfterToggle(job.activate, job.succeeded), job.familyId);
@@ -144,7 +144,7 @@ QList<int> FontCatalogModel::recomputeActivationStates(bool& anyChanged)
 // no longer active leaves it (catalog/activation/RowChangePlan.h).
 void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int>& roles)
 {
-    const bool activeView = m_filterMode == 1;
+    const bool activeView = viewState.filterMode() == 1;
     const std::vector<RowChange> plan = planRowChanges(rowStore.owned()->rows, std::move(changedRows), activeView);
     bool removed = false;
     for (const RowChange& change : plan) {

@@ -19,7 +19,7 @@ void FontCatalogModel::markFontActivated(const QString& filePath, bool activated
         return;
     publishRowChanges(marked.shownRows, {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
     // The Active view gains the family from the catalogue.
-    if (m_filterMode == 1 && activated)
+    if (viewState.filterMode() == 1 && activated)
         reloadIfDatabaseBacked();
     emit activeCountChanged();
     emit fontActivationChanged(filePath, activated, marked.familyId);
@@ -30,7 +30,7 @@ void FontCatalogModel::refreshActivationStates()
     bool anyChanged = false;
     const QList<int> changedRows = recomputeActivationStates(anyChanged);
     publishRowChanges(changedRows, {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
-    if (anyChanged && m_filterMode == 1)
+    if (anyChanged && viewState.filterMode() == 1)
         reloadIfDatabaseBacked();
     emit activeCountChanged();
 }
@@ -41,8 +41,8 @@ void FontCatalogModel::deactivateAll()
     runActivationTask([eng]() -> std::function<void(FontCatalogModel&)> {
         eng->deactivateAll();
         return [](FontCatalogModel& model) {
-            ++model.libraryRevision;
-            const bool activeView = model.m_filterMode == 1;
+            model.loads.libraryChanged();
+            const bool activeView = model.viewState.filterMode() == 1;
             if (activeView) {
                 model.resetShownRows([&model] { ActivationRowStates::clearAll(*model.rowStore.write(), true); });
             } else if (const int count = ActivationRowStates::clearAll(*model.rowStore.write(), false); count > 0) {

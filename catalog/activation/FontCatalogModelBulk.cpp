@@ -40,11 +40,7 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
 {
     FontActivator* eng = &engine();
     const CatalogServices s = services;
-    QString preview;
-    {
-        QMutexLocker lock(&hydrationMutex);
-        preview = hydrationInputs.previewText;
-    }
+    const QString preview = hydration.inputs().previewText;
     runActivationTask([eng, s, families, active, preview, after]() -> std::function<void(FontCatalogModel&)> {
         FamilyEngineRun run = runFamiliesReadingStubs(*eng, s, active, families, preview);
         const int failures = static_cast<int>(run.errors.size());
@@ -152,7 +148,7 @@ void FontCatalogModel::activateFavorites(bool active)
     QList<int> ids;
     {
         auto lists = rowStore.read();
-        ids = favouriteFamilies(lists->rows, lists->allRows, m_filterMode == 2);
+        ids = favouriteFamilies(lists->rows, lists->allRows, viewState.filterMode() == 2);
     }
     startBatchActivation(active, ids);
 }
@@ -165,7 +161,7 @@ void FontCatalogModel::activateCollection(const QString& collectionId, bool acti
     const std::vector<std::string> members = collection ? collection->fonts : std::vector<std::string>{};
     if (members.empty())
         return;
-    ++libraryRevision;
+    loads.libraryChanged();
     QSet<QString> keys;
     for (const std::string& p : members)
         keys.insert(activationKey(QString::fromStdString(p)));
@@ -191,7 +187,7 @@ void FontCatalogModel::activateMostUsedFonts(bool active)
     QList<int> ids;
     {
         auto lists = rowStore.read();
-        ids = familiesOfUsage(records, lists->rows, lists->allRows, m_filterMode == 11, active);
+        ids = familiesOfUsage(records, lists->rows, lists->allRows, viewState.filterMode() == 11, active);
     }
     startBatchActivation(active, ids);
 }
@@ -200,14 +196,14 @@ void FontCatalogModel::activateRecentFonts(bool active)
 {
     if (!services.database)
         return;
-    const int64_t since = recentWindowStart(m_recentTimeFrame, nowSeconds());
+    const int64_t since = recentWindowStart(sidebarCounts.recentTimeFrame(), nowSeconds());
     const auto records = services.database->getRecentlyUsedRecords(since, kUsageRecordLimit);
     if (records.empty())
         return;
     QList<int> ids;
     {
         auto lists = rowStore.read();
-        ids = familiesOfUsage(records, lists->rows, lists->allRows, m_filterMode == 10, active);
+        ids = familiesOfUsage(records, lists->rows, lists->allRows, viewState.filterMode() == 10, active);
     }
     startBatchActivation(active, ids);
 }

@@ -4,8 +4,8 @@
 #include "catalog/details/ApplicationFonts.h"
 #include "catalog/details/GlyphTableCache.h"
 #include "catalog/details/NamedGlyphLists.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/detailsmodel/RowDetails.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "render/FontColorImageProvider.h"
 
 #include <QPointer>
@@ -97,15 +97,10 @@ FontItem FontCatalogModel::completeLookedUpRow(const FontItem& row) const
 {
     if (row.hydrated || !services.database)
         return row;
-    QString previewText;
-    bool customText = false;
-    {
-        QMutexLocker lock(&hydrationMutex);
-        previewText = hydrationInputs.previewText;
-        customText = hydrationInputs.hasCustomPreviewText;
-    }
-    const QList<FontItem> built = buildFamilyRows(services, {row.family.toStdString()}, previewText, -1, customText,
-                                                  CatalogFilterSnapshot(), Kernova::SqlCondition());
+    const HydrationQueue::Inputs inputs = hydration.inputs();
+    const QList<FontItem> built = buildFamilyRows(services, {row.family.toStdString()}, inputs.previewText, -1,
+                                                  inputs.hasCustomPreviewText, CatalogFilterSnapshot(),
+                                                  Kernova::SqlCondition());
     for (const FontItem& b : built) {
         if (b.family.compare(row.family, Qt::CaseInsensitive) == 0) {
             FontItem out = b;
@@ -153,8 +148,8 @@ bool FontCatalogModel::fileExists(const QString& path) const
 
 QVariantMap FontCatalogModel::getFontDetails(int row)
 {
-    const RowDetails::PreviewInputs preview{m_filterMode == 9, m_nativeScriptPreviewEnabled, customPreviewText,
-                                            defaultPreviewText};
+    const RowDetails::PreviewInputs preview{viewState.filterMode() == 9, viewState.nativeScriptPreviewEnabled(),
+                                            viewState.customPreviewText(), viewState.previewText()};
     return details->fontDetails(row, preview);
 }
 

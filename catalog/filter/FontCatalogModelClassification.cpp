@@ -6,7 +6,6 @@
 #include "analysis/FontClassificationWorker.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/filter/RowBuilder.h"
-#include "catalog/model/CatalogNotices.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
@@ -26,7 +25,9 @@ void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker
             &FontCatalogModel::onClassificationProgress, Qt::QueuedConnection);
     connect(worker, &Kernova::FontClassificationWorker::classificationFinished, this,
             &FontCatalogModel::onClassificationFinished, Qt::QueuedConnection);
-    Kernova::BackgroundJobQueue* queue = Kernova::BackgroundJobQueue::instance();
+    Kernova::BackgroundJobQueue* queue = services.jobQueue;
+    if (!queue)
+        return;
     connect(queue, &Kernova::BackgroundJobQueue::unclassifiedCountChanged, this,
             &FontCatalogModel::unclassifiedCountChanged);
     connect(queue, &Kernova::BackgroundJobQueue::smartHybridStateChanged, this,
@@ -40,36 +41,29 @@ bool FontCatalogModel::isAiModelLoaded() const
 
 int FontCatalogModel::unclassifiedCount() const
 {
-    return Kernova::BackgroundJobQueue::instance()->unclassifiedCount();
+    return services.jobQueue ? services.jobQueue->unclassifiedCount() : 0;
 }
 
 bool FontCatalogModel::isSmartHybridActive() const
 {
-    return Kernova::BackgroundJobQueue::instance()->isSmartHybridActive();
+    return services.jobQueue && services.jobQueue->isSmartHybridActive();
 }
 
 void FontCatalogModel::onClassificationStarted(int totalUnclassified)
 {
-    m_isAiClassifying = true;
-    m_aiClassificationCurrent = 0;
-    m_aiClassificationTotal = totalUnclassified;
-    m_aiClassificationStatusText = Kernova::classificationStartedText(totalUnclassified);
+    progress.classificationStarted(totalUnclassified);
     emit aiClassificationChanged();
 }
 
 void FontCatalogModel::onClassificationProgress(int current, int total)
 {
-    m_isAiClassifying = true;
-    m_aiClassificationCurrent = current;
-    m_aiClassificationTotal = total;
-    m_aiClassificationStatusText = Kernova::classificationProgressText(current, total);
+    progress.classificationProgress(current, total);
     emit aiClassificationChanged();
 }
 
 void FontCatalogModel::onClassificationFinished(int totalProcessed)
 {
-    m_isAiClassifying = false;
-    m_aiClassificationStatusText = Kernova::classificationFinishedText(totalProcessed);
+    progress.classificationFinished(totalProcessed);
     emit aiClassificationChanged();
     emit unclassifiedCountChanged();
     updateCategoryCounts(true);
@@ -77,7 +71,8 @@ void FontCatalogModel::onClassificationFinished(int totalProcessed)
 
 void FontCatalogModel::runAiClassification(bool forceAll)
 {
-    Kernova::BackgroundJobQueue::instance()->runAiClassification(forceAll);
+    if (services.jobQueue)
+        services.jobQueue->runAiClassification(forceAll);
 }
 
 void FontCatalogModel::stopAiClassification()
@@ -89,7 +84,8 @@ void FontCatalogModel::stopAiClassification()
 
 void FontCatalogModel::refreshUnclassifiedCount()
 {
-    Kernova::BackgroundJobQueue::instance()->refreshUnclassifiedCount();
+    if (services.jobQueue)
+        services.jobQueue->refreshUnclassifiedCount();
 }
 
 void FontCatalogModel::setManualClassification(const QString& filePath, int newCategory)

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowFilter.h"
@@ -12,12 +13,11 @@
 #include "catalog/filter/SearchRank.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/filter/ViewPlan.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
-#include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "db/FontDatabase.h"
 #include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/SystemFontDirectories.h"
 
 #include <QCoreApplication>
@@ -60,7 +60,8 @@ void addMember(QSet<QString>& set, const QString& path)
 
 bool FontCatalogModel::usesDatabaseFiltering() const
 {
-    return ::usesDatabaseFiltering(m_filterMode, cachedSystemRowCount() > 0, !m_activeCollectionId.isEmpty());
+    return ::usesDatabaseFiltering(viewState.filterMode(), cachedSystemRowCount() > 0,
+                                   !viewState.activeCollectionId().isEmpty());
 }
 
 // True when the held rows cannot answer the current view in memory
@@ -68,10 +69,10 @@ bool FontCatalogModel::usesDatabaseFiltering() const
 bool FontCatalogModel::heldRowsNeedReload() const
 {
     auto lists = rowStore.read();
-    switch (m_filterMode) {
+    switch (viewState.filterMode()) {
     case FavoritesView:
     case CollectionView:
-        if (m_filterMode == CollectionView && m_activeCollectionId.isEmpty())
+        if (viewState.filterMode() == CollectionView && viewState.activeCollectionId().isEmpty())
             break;
         // Favourites and members are found by their files, and some of
         // them may be in no held list at all (a stub row has no files; a
@@ -99,8 +100,8 @@ bool FontCatalogModel::heldRowsNeedReload() const
     const QList<FontItem>& source = lists->cachedLibraryRows.isEmpty() ? lists->allRows : lists->cachedLibraryRows;
     // Stubs carry their family name, so only the plain library in a name
     // order can be shown from them.
-    const bool nameOrder = m_sortMode == SortNameAscending || m_sortMode == SortNameDescending;
-    const bool fastPath = m_filterMode == LibraryView && !hasActiveFilters() && nameOrder;
+    const bool nameOrder = viewState.sortMode() == SortNameAscending || viewState.sortMode() == SortNameDescending;
+    const bool fastPath = viewState.filterMode() == LibraryView && !hasActiveFilters() && nameOrder;
     return !fastPath && holdsStubs(source);
 }
 
@@ -110,7 +111,7 @@ void FontCatalogModel::refreshView()
     if (usesDatabaseFiltering() || heldRowsNeedReload()) {
         // Before the first load there is nothing to refresh; the first load
         // reads the state as it is then.
-        if (anyLoadApplied || m_isLoading)
+        if (loads.anyLoadApplied() || progress.loading())
             loadFromDatabase();
         return;
     }
@@ -121,30 +122,30 @@ void FontCatalogModel::refreshView()
 RowFilterInputs FontCatalogModel::filterInputs() const
 {
     RowFilterInputs in;
-    in.filterMode = m_filterMode;
-    in.sortMode = m_sortMode;
-    in.groupByFamily = m_groupByFamily;
-    in.searchText = m_searchQuery;
-    in.categoryText = m_categoryFilter;
-    in.activeFolderPath = m_activeFolderPath;
+    in.filterMode = viewState.filterMode();
+    in.sortMode = viewState.sortMode();
+    in.groupByFamily = viewState.groupByFamily();
+    in.searchText = viewState.searchQuery();
+    in.categoryText = viewState.categoryFilter();
+    in.activeFolderPath = viewState.activeFolderPath();
     in.snapshot = getActiveFilterSnapshot();
-    in.designer = designerFilter;
-    in.foundry = foundryFilter;
-    in.license = licenseFilter;
-    in.script = scriptFilter;
-    in.facetVariable = m_facetVariable;
-    in.facetColor = m_facetColor;
-    in.facetOpenType = m_facetOpenType;
-    in.facetMonospace = m_facetMonospace;
-    in.activeFilterTags = m_activeFilterTags;
-    in.tagPathKeys = fileTags.keysByTag();
-    const QString search = m_searchQuery.trimmed();
+    in.designer = viewState.advanced().designer;
+    in.foundry = viewState.advanced().foundry;
+    in.license = viewState.advanced().license;
+    in.script = viewState.advanced().script;
+    in.facetVariable = viewState.facetVariable();
+    in.facetColor = viewState.facetColor();
+    in.facetOpenType = viewState.facetOpenType();
+    in.facetMonospace = viewState.facetMonospace();
+    in.activeFilterTags = viewState.activeFilterTags();
+    in.tagPathKeys = organisation.fileTags().keysByTag();
+    const QString search = viewState.searchQuery().trimmed();
     if (!search.isEmpty()) {
-        if (!fileTags.isEmpty() && services.database) {
+        if (!organisation.fileTags().isEmpty() && services.database) {
             QHash<QString, QString> names;
             for (const Kernova::TagRecord& tag : services.database->getAllTags())
                 names.insert(qs(tag.id), qs(tag.name));
-            in.tagNamesByPath = fileTags.namesByKey(names);
+            in.tagNamesByPath = organisation.fileTags().namesByKey(names);
         }
         // Collections whose name holds a word of the search: the search
         // finds their fonts by that word.
@@ -164,8 +165,8 @@ RowFilterInputs FontCatalogModel::filterInputs() const
     in.isSystemFontPath = [](const QString& path) {
         return !path.isEmpty() && Kernova::Platform::isOsManagedFontPath(path.toStdString());
     };
-    in.isProtectedFont = [](const QString& family, const QString& path) {
-        return WindowsFontProtection::instance().isProtected(family.toStdString(), path.toStdString());
+    in.isProtectedFont = [protection = services.protection](const QString& family, const QString& path) {
+        return protection && protection->isProtected(family.toStdString(), path.toStdString());
     };
     return in;
 }
@@ -183,8 +184,7 @@ void FontCatalogModel::setVisibleRowsLocked(HeldRows& lists, ShownRows visible)
             releaseFoldedTextsOfUnheldLists();
         });
     lists.hydratedRows.follow();
-    QMutexLocker pending(&hydrationMutex);
-    pendingHydrationRows.clear();
+    hydration.forgetPending();
 }
 
 // Rebuilds the visible rows from the held rows (the caller runs it inside
@@ -222,11 +222,11 @@ void FontCatalogModel::applyFilter()
         return held;
     };
     ViewPlanInputs planInputs;
-    planInputs.filterMode = m_filterMode;
-    planInputs.sortMode = m_sortMode;
-    planInputs.groupByFamily = m_groupByFamily;
+    planInputs.filterMode = viewState.filterMode();
+    planInputs.sortMode = viewState.sortMode();
+    planInputs.groupByFamily = viewState.groupByFamily();
     planInputs.hasActiveFilters = hasActiveFilters();
-    planInputs.hasActiveCollection = !m_activeCollectionId.isEmpty();
+    planInputs.hasActiveCollection = !viewState.activeCollectionId().isEmpty();
     planInputs.googleEnabled = m_googleFontsEnabled;
     planInputs.isEmpty = [&](HeldList list) { return listOf(list).isEmpty(); };
     planInputs.holdsStubs = [&](HeldList list) { return holdsStubs(listOf(list)); };
@@ -242,12 +242,12 @@ void FontCatalogModel::applyFilter()
                                                                   : std::vector<std::string>();
         std::sort(paths.begin(), paths.end());
         paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-        const QString key = activeViewCacheKey(static_cast<int>(paths.size()), libraryRevision);
-        if (key != activeCacheKey)
+        const QString key = activeViewCacheKey(static_cast<int>(paths.size()), loads.libraryRevision());
+        if (!viewCaches.activeRowsAre(key))
             startActiveViewBuild(key, paths);
         // Until the build arrives the view shows nothing rather than rows of
         // another active set.
-        if (key == activeCacheKey)
+        if (viewCaches.activeRowsAre(key))
             visible = refilterCachedViewRows(active, in, false);
         // Only active fonts, and never a row without a family.
         visible.keepIf([](const FontItem& row) { return row.isActivated && !row.family.trimmed().isEmpty(); });
@@ -259,7 +259,7 @@ void FontCatalogModel::applyFilter()
             for (const std::string& p : organisationStore().getFavorites())
                 addMember(members, qs(p));
         } else {
-            for (const QString& p : collectionViewPaths(m_activeCollectionId))
+            for (const QString& p : collectionViewPaths(viewState.activeCollectionId()))
                 addMember(members, p);
         }
         QList<FontItem> selected;
@@ -295,9 +295,9 @@ void FontCatalogModel::applyFilter()
     if (plan.annotateUsage)
         annotateUsage(visible);
     if (plan.fullSort)
-        sortRowsFull(visible, m_sortMode, m_searchQuery, m_filterMode);
+        sortRowsFull(visible, viewState.sortMode(), viewState.searchQuery(), viewState.filterMode());
     else if (plan.limitedSort)
-        sortRowsLimited(visible, m_sortMode);
+        sortRowsLimited(visible, viewState.sortMode());
 
     auto lists = rowStore.write();
     setVisibleRowsLocked(*lists, std::move(visible));
@@ -307,16 +307,15 @@ void FontCatalogModel::applyFilter()
 // database lacks there) and filters again when they arrive.
 void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vector<std::string>& paths)
 {
-    if (key == activeBuildKey || !services.database || !services.runTask)
+    if (!services.database || !services.runTask || !viewCaches.beginActiveBuild(key))
         return;
-    activeBuildKey = key;
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
     const PathSet favourites = favoritePathSet(services);
     const CatalogFilterSnapshot snapshot = getActiveFilterSnapshot();
-    const QString previewText = defaultPreviewText;
-    const bool customText = !customPreviewText.isEmpty();
-    const int classification = m_filterClassification;
+    const QString previewText = viewState.previewText();
+    const bool customText = viewState.hasCustomPreviewText();
+    const int classification = viewState.classificationFilter();
     services.runTask([self, s, paths, favourites, snapshot, previewText, customText, classification, key] {
         const auto storeLater = [s](const Kernova::FontInfo& info) {
             Kernova::FontDatabase* db = s.database;
@@ -326,10 +325,9 @@ void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vecto
             recordsForListedPaths(*s.database, paths, [] { return false; }, storeLater);
         // Fonts of the operating system are never listed as activated by us.
         records.erase(std::remove_if(records.begin(), records.end(),
-                                     [](const Kernova::DbFontRecord& r) {
+                                     [protection = s.protection](const Kernova::DbFontRecord& r) {
                                          return r.isProtected || Kernova::Platform::isOsManagedFontPath(r.filePath)
-                                                || WindowsFontProtection::instance().isProtected(r.familyName,
-                                                                                                 r.filePath);
+                                                || (protection && protection->isProtected(r.familyName, r.filePath));
                                      }),
                       records.end());
         PathSet active(paths.begin(), paths.end());
@@ -349,12 +347,10 @@ void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vecto
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, built = std::move(built), key]() mutable {
-                if (!self || self->activeBuildKey != key)
+                if (!self || !self->viewCaches.finishActiveBuild(key))
                     return;
-                self->activeBuildKey.clear();
                 self->rowStore.write()->activeRows = std::move(built);
-                self->activeCacheKey = key;
-                if (self->m_filterMode == ActiveView)
+                if (self->viewState.filterMode() == ActiveView)
                     self->refreshView();
             },
             Qt::QueuedConnection);
@@ -363,12 +359,12 @@ void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vecto
 
 void FontCatalogModel::annotateUsage(QList<FontItem>& list) const
 {
-    if (usageByFamily.isEmpty())
+    if (viewCaches.usage().isEmpty())
         return;
     detachRows(list);
     for (FontItem& row : list) {
-        const auto hit = usageByFamily.constFind(row.family.trimmed().toLower());
-        if (hit == usageByFamily.cend())
+        const auto hit = viewCaches.usage().constFind(row.family.trimmed().toLower());
+        if (hit == viewCaches.usage().cend())
             continue;
         row.lastUsedTime = hit->first;
         row.useCount = hit->second;
@@ -377,14 +373,14 @@ void FontCatalogModel::annotateUsage(QList<FontItem>& list) const
 
 void FontCatalogModel::annotateUsage(ShownRows& shown) const
 {
-    if (usageByFamily.isEmpty())
+    if (viewCaches.usage().isEmpty())
         return;
     // Only the rows with a use are changed, each copied once; the others
     // stay places in the list they came from.
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const FontItem& row = shown.at(i);
-        const auto hit = usageByFamily.constFind(row.family.trimmed().toLower());
-        if (hit == usageByFamily.cend() || (row.lastUsedTime == hit->first && row.useCount == hit->second))
+        const auto hit = viewCaches.usage().constFind(row.family.trimmed().toLower());
+        if (hit == viewCaches.usage().cend() || (row.lastUsedTime == hit->first && row.useCount == hit->second))
             continue;
         FontItem& own = shown.own(i);
         own.lastUsedTime = hit->first;
@@ -402,7 +398,7 @@ void FontCatalogModel::loadUsageThen(std::function<void(FontCatalogModel&)> then
     const QPointer<FontCatalogModel> self(this);
     Kernova::FontDatabase* db = services.database;
     services.runTask([self, db, then = std::move(then)] {
-        QHash<QString, QPair<qint64, int>> usage;
+        ViewCaches::Usage usage;
         for (const Kernova::FontUsageRecord& u : db->getMostUsedRecords(1 << 20))
             usage.insert(QString::fromStdString(u.fontKey), {u.lastUsedTime, u.useCount});
         QMetaObject::invokeMethod(
@@ -410,7 +406,7 @@ void FontCatalogModel::loadUsageThen(std::function<void(FontCatalogModel&)> then
             [self, usage = std::move(usage), then]() mutable {
                 if (!self)
                     return;
-                self->usageByFamily = std::move(usage);
+                self->viewCaches.setUsage(std::move(usage));
                 then(*self);
             },
             Qt::QueuedConnection);
@@ -433,16 +429,16 @@ void FontCatalogModel::toggleFacet(const QString& facetName)
 {
     switch (facetFromName(facetName)) {
     case Facet::Variable:
-        m_facetVariable = !m_facetVariable;
+        viewState.setFacetVariable(!viewState.facetVariable());
         break;
     case Facet::Color:
-        m_facetColor = !m_facetColor;
+        viewState.setFacetColor(!viewState.facetColor());
         break;
     case Facet::OpenType:
-        m_facetOpenType = !m_facetOpenType;
+        viewState.setFacetOpenType(!viewState.facetOpenType());
         break;
     case Facet::Monospace:
-        m_facetMonospace = !m_facetMonospace;
+        viewState.setFacetMonospace(!viewState.facetMonospace());
         break;
     case Facet::None:
         return;
@@ -455,22 +451,22 @@ void FontCatalogModel::togglePropertyFilter(const QString& propName, int value)
 {
     switch (propertyFilterFromName(propName)) {
     case PropertyFilter::Weight:
-        setFilterWeight(toggledFilterValue(m_filterWeight, value));
+        setFilterWeight(toggledFilterValue(viewState.property(CatalogViewState::Property::Weight), value));
         break;
     case PropertyFilter::Width:
-        setFilterWidth(toggledFilterValue(m_filterWidth, value));
+        setFilterWidth(toggledFilterValue(viewState.property(CatalogViewState::Property::Width), value));
         break;
     case PropertyFilter::XHeight:
-        setFilterXHeight(toggledFilterValue(m_filterXHeight, value));
+        setFilterXHeight(toggledFilterValue(viewState.property(CatalogViewState::Property::XHeight), value));
         break;
     case PropertyFilter::Contrast:
-        setFilterContrast(toggledFilterValue(m_filterContrast, value));
+        setFilterContrast(toggledFilterValue(viewState.property(CatalogViewState::Property::Contrast), value));
         break;
     case PropertyFilter::Case:
-        setFilterCase(toggledFilterValue(m_filterCase, value));
+        setFilterCase(toggledFilterValue(viewState.property(CatalogViewState::Property::Case), value));
         break;
     case PropertyFilter::Monospace:
-        setFilterMonospace(toggledFilterValue(m_filterMonospace, value));
+        setFilterMonospace(toggledFilterValue(viewState.property(CatalogViewState::Property::Monospace), value));
         break;
     case PropertyFilter::None:
         break;
@@ -479,7 +475,7 @@ void FontCatalogModel::togglePropertyFilter(const QString& propName, int value)
 
 void FontCatalogModel::toggleClassificationFilter(int catId)
 {
-    setFilterClassification(toggledFilterValue(m_filterClassification, catId));
+    setFilterClassification(toggledFilterValue(viewState.classificationFilter(), catId));
 }
 
 void FontCatalogModel::shuffle()

@@ -19,13 +19,7 @@ constexpr int kAnnouncedRows = 60;
 // Sets the seven property filters to "any"; whether one was set.
 bool FontCatalogModel::resetPropertyFilters()
 {
-    bool changed = false;
-    for (int* v : {&m_filterClassification, &m_filterWeight, &m_filterWidth, &m_filterXHeight, &m_filterContrast,
-                   &m_filterCase, &m_filterMonospace}) {
-        changed = changed || *v >= 0;
-        *v = -1;
-    }
-    return changed;
+    return viewState.resetProperties();
 }
 
 // Tells the views that the property filters and their counts changed.
@@ -44,22 +38,9 @@ void FontCatalogModel::announcePropertyFilters()
 
 void FontCatalogModel::clearAllFilters()
 {
-    m_searchQuery.clear();
-    m_categoryFilter = QStringLiteral("All");
-    m_filterMode = 0;
-    resetPropertyFilters();
-    designerFilter.clear();
-    foundryFilter.clear();
-    scriptFilter.clear();
-    licenseFilter.clear();
-    minGlyphs = 0;
-    filterIsVariable = filterIsColor = filterIsOtf = filterIsTtf = false;
-    m_activeFilterTags.clear();
-    if (customPreviewText.isEmpty()) {
-        defaultPreviewText = QString::fromUtf8(Kernova::kDefaultSampleText);
-        if (warmupWorker)
-            warmupWorker->setPreviewText(defaultPreviewText);
-    }
+    viewState.clearAll();
+    if (viewState.choosePangramUnlessCustom() && viewport.worker())
+        viewport.worker()->setPreviewText(viewState.previewText());
     refreshHydrationInputs();
     emit activeFilterTagsChanged();
     announceUserTagsChanged();
@@ -82,13 +63,11 @@ void FontCatalogModel::clearAllPropertyFilters()
         auto lists = rowStore.read();
         libraryCached = !lists->cachedLibraryRows.isEmpty();
     }
-    const bool nothingElse = m_filterMode == 0 && libraryCached && activeFacetCount() == 0
-                             && designerFilter.isEmpty() && foundryFilter.isEmpty() && scriptFilter.isEmpty()
-                             && licenseFilter.isEmpty() && minGlyphs < 1 && !filterIsVariable && !filterIsColor
-                             && !filterIsOtf && !filterIsTtf && m_searchQuery.trimmed().isEmpty()
-                             && (m_categoryFilter.isEmpty()
-                                 || m_categoryFilter.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0)
-                             && m_activeFilterTags.isEmpty();
+    // The property filters were just reset, so an unfiltered view here has
+    // no search and no category either.
+    const bool nothingElse = viewState.filterMode() == 0 && libraryCached && activeFacetCount() == 0
+                             && viewState.advanced().isEmpty() && viewState.isUnfiltered()
+                             && viewState.activeFilterTags().isEmpty();
     // The cached library as the view shows it: grouped as loaded, or one row
     // per style when families are not grouped.
     if (nothingElse && !heldRowsNeedReload()) {
@@ -102,7 +81,7 @@ void FontCatalogModel::clearFacets()
 {
     if (activeFacetCount() == 0)
         return;
-    m_facetVariable = m_facetColor = m_facetOpenType = m_facetMonospace = false;
+    viewState.clearFacets();
     emit facetFiltersChanged();
     emit hasActiveFiltersChanged();
     refreshView();

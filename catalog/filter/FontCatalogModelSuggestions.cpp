@@ -43,21 +43,25 @@ void FontCatalogModel::publishAutocompleteSuggestions(const std::vector<Kernova:
 {
     const auto fill = [](const std::vector<Kernova::AutocompleteEntry>& entries, QStringList& names,
                          QVariantList& directory) {
-        names.clear();
-        directory.clear();
         for (const Kernova::AutocompleteEntry& e : entries) {
             names.append(qs(e.name));
             directory.append(QVariantMap{{QStringLiteral("name"), qs(e.name)}, {QStringLiteral("count"), e.fontCount}});
         }
     };
-    fill(designers, m_designerSuggestions, m_designerDirectory);
-    fill(foundries, m_foundrySuggestions, m_foundryDirectory);
+    QStringList designerNames;
+    QVariantList designerDirectory;
+    QStringList foundryNames;
+    QVariantList foundryDirectory;
+    fill(designers, designerNames, designerDirectory);
+    fill(foundries, foundryNames, foundryDirectory);
+    viewState.setMakers(std::move(designerNames), std::move(designerDirectory), std::move(foundryNames),
+                        std::move(foundryDirectory));
     emit suggestionsChanged();
 }
 
 void FontCatalogModel::loadAutocompleteSuggestionsSync()
 {
-    if ((!m_designerDirectory.isEmpty() && !m_foundryDirectory.isEmpty()) || !services.database)
+    if ((!viewState.designerDirectory().isEmpty() && !viewState.foundryDirectory().isEmpty()) || !services.database)
         return;
     std::vector<Kernova::AutocompleteEntry> designers;
     std::vector<Kernova::AutocompleteEntry> foundries;
@@ -67,26 +71,26 @@ void FontCatalogModel::loadAutocompleteSuggestionsSync()
 
 QVariantList FontCatalogModel::getDesignerDirectory()
 {
-    if (m_designerDirectory.isEmpty())
+    if (viewState.designerDirectory().isEmpty())
         loadAutocompleteSuggestionsSync();
-    return m_designerDirectory;
+    return viewState.designerDirectory();
 }
 
 QVariantList FontCatalogModel::getFoundryDirectory()
 {
-    if (m_foundryDirectory.isEmpty())
+    if (viewState.foundryDirectory().isEmpty())
         loadAutocompleteSuggestionsSync();
-    return m_foundryDirectory;
+    return viewState.foundryDirectory();
 }
 
 QVariantList FontCatalogModel::getFilteredDesignerSuggestions(const QString& prefix, int limit) const
 {
-    return filterDirectory(m_designerDirectory, prefix, limit);
+    return filterDirectory(viewState.designerDirectory(), prefix, limit);
 }
 
 QVariantList FontCatalogModel::getFilteredFoundrySuggestions(const QString& prefix, int limit) const
 {
-    return filterDirectory(m_foundryDirectory, prefix, limit);
+    return filterDirectory(viewState.foundryDirectory(), prefix, limit);
 }
 
 namespace {

@@ -5,13 +5,13 @@
 #include "catalog/FontCatalogModel.h"
 #include "platform/ProgramSettings.h"
 
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/FilterClause.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowBuilder.h"
-#include "catalog/model/CatalogLoader.h"
-#include "library/organisation/CollectionStore.h"
 #include "fontfile/SampleTexts.h"
+#include "library/organisation/CollectionStore.h"
 #include "render/SpecimenWarmupWorker.h"
 
 #include <QReadLocker>
@@ -20,100 +20,32 @@
 
 #include <algorithm>
 
-namespace {
-
-template <typename T>
-bool assign(T& member, const T& value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
-}  // namespace
-
 CatalogFilterSnapshot FontCatalogModel::getActiveFilterSnapshot() const
 {
-    CatalogFilterSnapshot f;
-    f.classification = m_filterClassification;
-    f.weight = m_filterWeight;
-    f.width = m_filterWidth;
-    f.xHeight = m_filterXHeight;
-    f.contrast = m_filterContrast;
-    f.caseFilter = m_filterCase;
-    f.monospace = m_filterMonospace;
-    f.isVariable = filterIsVariable;
-    f.isColor = filterIsColor;
-    f.isOtf = filterIsOtf;
-    f.isTtf = filterIsTtf;
-    f.minGlyphs = minGlyphs;
-    f.script = scriptFilter;
-    f.nativeScriptPreview = m_nativeScriptPreviewEnabled;
-    return f;
+    return viewState.snapshot();
 }
 
 Kernova::SqlCondition FontCatalogModel::getActiveFilterWhereClause() const
 {
-    FilterClauseInputs in;
-    in.filterMode = m_filterMode;
-    in.googleFontsEnabled = m_googleFontsEnabled;
-    in.activeFolderPath = m_activeFolderPath;
-    in.classification = m_filterClassification;
-    in.categoryFilter = m_categoryFilter;
-    in.weight = m_filterWeight;
-    in.width = m_filterWidth;
-    in.xHeight = m_filterXHeight;
-    in.contrast = m_filterContrast;
-    in.caseFilter = m_filterCase;
-    in.monospace = m_filterMonospace;
-    in.designer = designerFilter;
-    in.foundry = foundryFilter;
-    in.license = licenseFilter;
-    in.script = scriptFilter;
-    in.minGlyphs = minGlyphs;
-    in.isVariable = filterIsVariable;
-    in.isColor = filterIsColor;
-    in.isOtf = filterIsOtf;
-    in.isTtf = filterIsTtf;
-    in.facetVariable = m_facetVariable;
-    in.facetColor = m_facetColor;
-    in.facetOpenType = m_facetOpenType;
-    in.facetMonospace = m_facetMonospace;
-    in.tags = m_activeFilterTags;
-    {
-        for (const std::string& folder : organisationStore().getWatchedFolders())
-            in.watchedFolders.append(QString::fromStdString(folder));
-    }
+    FilterClauseInputs in = viewState.clauseInputs(m_googleFontsEnabled);
+    for (const std::string& folder : organisationStore().getWatchedFolders())
+        in.watchedFolders.append(QString::fromStdString(folder));
     return buildFilterCondition(in, currentMountPoints());
 }
 
 bool FontCatalogModel::hasActiveFilters() const
 {
-    return !m_searchQuery.isEmpty() || !m_activeFilterTags.isEmpty() || activeFacetCount() > 0
-           || !(m_categoryFilter.isEmpty() || m_categoryFilter == QLatin1String("All")) || m_filterMode != 0
-           || activePropertyFilterCount() > 0 || !designerFilter.isEmpty() || !foundryFilter.isEmpty()
-           || !scriptFilter.isEmpty() || !licenseFilter.isEmpty() || minGlyphs >= 1 || filterIsVariable
-           || filterIsColor || filterIsOtf || filterIsTtf;
+    return viewState.hasActiveFilters();
 }
 
 int FontCatalogModel::activePropertyFilterCount() const
 {
-    int n = 0;
-    for (int v : {m_filterClassification, m_filterWeight, m_filterWidth, m_filterXHeight, m_filterContrast,
-                  m_filterCase, m_filterMonospace})
-        n += v >= 0 ? 1 : 0;
-    for (const QString* text : {&designerFilter, &foundryFilter, &scriptFilter, &licenseFilter})
-        n += text->trimmed().isEmpty() ? 0 : 1;
-    n += minGlyphs >= 1 ? 1 : 0;
-    n += int(filterIsVariable) + int(filterIsColor);
-    n += filterIsOtf || filterIsTtf ? 1 : 0;  // the two formats count once
-    return n;
+    return viewState.activePropertyFilterCount();
 }
 
 int FontCatalogModel::activeFacetCount() const
 {
-    return int(m_facetVariable) + int(m_facetColor) + int(m_facetOpenType) + int(m_facetMonospace);
+    return viewState.activeFacetCount();
 }
 
 void FontCatalogModel::reloadIfDatabaseBacked()
@@ -125,10 +57,10 @@ void FontCatalogModel::reloadIfDatabaseBacked()
 
 void FontCatalogModel::setFilterMode(int mode)
 {
-    if (!assign(m_filterMode, mode))
+    if (!viewState.setFilterMode(mode))
         return;
-    if (mode != CollectionView && !m_activeCollectionId.isEmpty()) {
-        m_activeCollectionId.clear();
+    if (mode != CollectionView && !viewState.activeCollectionId().isEmpty()) {
+        viewState.setActiveCollectionId({});
         emit activeCollectionIdChanged();
     }
     if (mode != FolderView)
@@ -143,7 +75,7 @@ void FontCatalogModel::setFilterMode(int mode)
     }
     switch (viewEntryFor(mode, cachedSystemRowCount() > 0, libraryCached)) {
     case ViewEntry::Database:
-        if (anyLoadApplied || m_isLoading)
+        if (loads.anyLoadApplied() || progress.loading())
             loadFromDatabase();
         break;
     case ViewEntry::CachedLibrary:
@@ -178,18 +110,17 @@ void FontCatalogModel::setFilterMode(int mode)
 
 void FontCatalogModel::setSearchQuery(const QString& query)
 {
-    if (query == m_searchQuery)
+    if (!viewState.setSearchQuery(query))
         return;
-    m_searchQuery = query;
-    ++*loadGeneration;
-    fetchMoreEnabled = false;
+    loads.advanceGeneration();
+    loads.setFetchMoreEnabled(false);
     emit searchQueryChanged();
     reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setCategoryFilter(const QString& value)
 {
-    if (assign(m_categoryFilter, value)) {
+    if (viewState.setCategoryFilter(value)) {
         emit categoryFilterChanged();
         reloadIfDatabaseBacked();
     }
@@ -197,19 +128,19 @@ void FontCatalogModel::setCategoryFilter(const QString& value)
 
 void FontCatalogModel::setGridColumns(int value)
 {
-    if (assign(m_gridColumns, std::clamp(value, 1, 6)))
+    if (viewState.setGridColumns(value))
         emit gridColumnsChanged();
 }
 
 void FontCatalogModel::setSortMode(int value)
 {
-    if (!assign(m_sortMode, value) && value != SortShuffle)
+    if (!viewState.setSortMode(value) && value != SortShuffle)
         return;
     emit sortModeChanged();
     // "Recently Used" orders by the usage records, read first.
     if (value == SortRecentlyUsed)
         loadUsageThen([](FontCatalogModel& m) {
-            if (m.m_sortMode == SortRecentlyUsed)
+            if (m.viewState.sortMode() == SortRecentlyUsed)
                 m.reloadIfDatabaseBacked();
         });
     else
@@ -218,7 +149,7 @@ void FontCatalogModel::setSortMode(int value)
 
 void FontCatalogModel::setGroupByFamily(bool value)
 {
-    if (!assign(m_groupByFamily, value))
+    if (!viewState.setGroupByFamily(value))
         return;
     reloadIfDatabaseBacked();
     emit groupByFamilyChanged();
@@ -226,7 +157,7 @@ void FontCatalogModel::setGroupByFamily(bool value)
 
 void FontCatalogModel::setNativeScriptPreviewEnabled(bool enabled)
 {
-    if (assign(m_nativeScriptPreviewEnabled, enabled)) {
+    if (viewState.setNativeScriptPreviewEnabled(enabled)) {
         Kernova::Platform::ProgramSettings()
             .setValue(QStringLiteral("General/ShowAuthenticScriptPreviews"), enabled);
         refreshHydrationInputs();
@@ -234,27 +165,27 @@ void FontCatalogModel::setNativeScriptPreviewEnabled(bool enabled)
     }
 }
 
-#define KERNOVA_PROPERTY_FILTER_SETTER(name, member, signal)                                                         \
+#define KERNOVA_PROPERTY_FILTER_SETTER(name, property, signal)                                                       \
     void FontCatalogModel::name(int v)                                                                               \
     {                                                                                                                \
-        if (!assign(member, v))                                                                                      \
+        if (!viewState.setProperty(CatalogViewState::Property::property, v))                                         \
             return;                                                                                                  \
         emit signal();                                                                                               \
         emit activePropertyFilterCountChanged();                                                                     \
         reloadIfDatabaseBacked();                                                                                    \
     }
 
-KERNOVA_PROPERTY_FILTER_SETTER(setFilterWeight, m_filterWeight, filterWeightChanged)
-KERNOVA_PROPERTY_FILTER_SETTER(setFilterWidth, m_filterWidth, filterWidthChanged)
-KERNOVA_PROPERTY_FILTER_SETTER(setFilterXHeight, m_filterXHeight, filterXHeightChanged)
-KERNOVA_PROPERTY_FILTER_SETTER(setFilterContrast, m_filterContrast, filterContrastChanged)
-KERNOVA_PROPERTY_FILTER_SETTER(setFilterCase, m_filterCase, filterCaseChanged)
-KERNOVA_PROPERTY_FILTER_SETTER(setFilterMonospace, m_filterMonospace, filterMonospaceChanged)
+KERNOVA_PROPERTY_FILTER_SETTER(setFilterWeight, Weight, filterWeightChanged)
+KERNOVA_PROPERTY_FILTER_SETTER(setFilterWidth, Width, filterWidthChanged)
+KERNOVA_PROPERTY_FILTER_SETTER(setFilterXHeight, XHeight, filterXHeightChanged)
+KERNOVA_PROPERTY_FILTER_SETTER(setFilterContrast, Contrast, filterContrastChanged)
+KERNOVA_PROPERTY_FILTER_SETTER(setFilterCase, Case, filterCaseChanged)
+KERNOVA_PROPERTY_FILTER_SETTER(setFilterMonospace, Monospace, filterMonospaceChanged)
 #undef KERNOVA_PROPERTY_FILTER_SETTER
 
 void FontCatalogModel::setFilterClassification(int v)
 {
-    if (!assign(m_filterClassification, v))
+    if (!viewState.setProperty(CatalogViewState::Property::Classification, v))
         return;
     emit filterClassificationChanged();
     emit activePropertyFilterCountChanged();
@@ -262,7 +193,7 @@ void FontCatalogModel::setFilterClassification(int v)
     emit hasActiveFiltersChanged();
     // Clearing the last filter of the library view restores the cached
     // library as it was, without the database.
-    if (v < 0 && m_filterMode == LibraryView && !hasActiveFilters() && !heldRowsNeedReload()) {
+    if (v < 0 && viewState.filterMode() == LibraryView && !hasActiveFilters() && !heldRowsNeedReload()) {
         bool cached = false;
         {
             auto lists = rowStore.read();
@@ -278,10 +209,10 @@ void FontCatalogModel::setFilterClassification(int v)
 
 void FontCatalogModel::setIncludeSubCollectionFonts(bool v)
 {
-    if (!assign(m_includeSubCollectionFonts, v))
+    if (!viewState.setIncludeSubCollectionFonts(v))
         return;
     emit includeSubCollectionFontsChanged();
-    if (m_filterMode == CollectionView && !m_activeCollectionId.isEmpty())
+    if (viewState.filterMode() == CollectionView && !viewState.activeCollectionId().isEmpty())
         loadFromDatabase();
 }
 
@@ -290,14 +221,12 @@ void FontCatalogModel::setIncludeSubCollectionFonts(bool v)
 void FontCatalogModel::setActiveCollectionId(const QString& id)
 {
     if (id.isEmpty()) {
-        if (assign(m_activeCollectionId, id))
+        if (viewState.setActiveCollectionId(id))
             emit activeCollectionIdChanged();
         return;
     }
-    if (id == m_activeCollectionId && m_filterMode == CollectionView)
+    if (!viewState.showCollection(id))
         return;
-    m_activeCollectionId = id;
-    m_filterMode = CollectionView;
     emit activeCollectionIdChanged();
     emit filterModeChanged();
     loadFromDatabase();
@@ -305,7 +234,7 @@ void FontCatalogModel::setActiveCollectionId(const QString& id)
 
 void FontCatalogModel::setActiveFilterTags(const QStringList& tags)
 {
-    if (!assign(m_activeFilterTags, tags))
+    if (!viewState.setActiveFilterTags(tags))
         return;
     emit activeFilterTagsChanged();
     announceUserTagsChanged();
@@ -314,13 +243,13 @@ void FontCatalogModel::setActiveFilterTags(const QStringList& tags)
 
 void FontCatalogModel::setIsRightBarOpen(bool open)
 {
-    if (assign(m_isRightBarOpen, open))
+    if (viewState.setRightBarOpen(open))
         emit isRightBarOpenChanged();
 }
 
 void FontCatalogModel::setFacetVariable(bool v)
 {
-    if (!assign(m_facetVariable, v))
+    if (!viewState.setFacetVariable(v))
         return;
     emit facetFiltersChanged();
     reloadIfDatabaseBacked();
@@ -328,7 +257,7 @@ void FontCatalogModel::setFacetVariable(bool v)
 
 void FontCatalogModel::setFacetColor(bool v)
 {
-    if (!assign(m_facetColor, v))
+    if (!viewState.setFacetColor(v))
         return;
     emit facetFiltersChanged();
     reloadIfDatabaseBacked();
@@ -336,7 +265,7 @@ void FontCatalogModel::setFacetColor(bool v)
 
 void FontCatalogModel::setFacetOpenType(bool v)
 {
-    if (!assign(m_facetOpenType, v))
+    if (!viewState.setFacetOpenType(v))
         return;
     emit facetFiltersChanged();
     reloadIfDatabaseBacked();
@@ -344,7 +273,7 @@ void FontCatalogModel::setFacetOpenType(bool v)
 
 void FontCatalogModel::setFacetMonospace(bool v)
 {
-    if (!assign(m_facetMonospace, v))
+    if (!viewState.setFacetMonospace(v))
         return;
     emit facetFiltersChanged();
     reloadIfDatabaseBacked();
@@ -352,11 +281,11 @@ void FontCatalogModel::setFacetMonospace(bool v)
 
 void FontCatalogModel::setRecentTimeFrame(int v)
 {
-    if (!assign(m_recentTimeFrame, v))
+    if (!sidebarCounts.setRecentTimeFrame(v))
         return;
     emit recentTimeFrameChanged();
     updateCategoryCounts(true);
-    if (m_filterMode == 10)
+    if (viewState.filterMode() == 10)
         loadFromDatabase();
 }
 
@@ -364,50 +293,28 @@ void FontCatalogModel::setRecentTimeFrame(int v)
 // else the pangram; the warm-up worker renders with the same text.
 void FontCatalogModel::updateDefaultPreviewText()
 {
-    const QString id = normalizeScriptName(scriptFilter);
-    if (!customPreviewText.trimmed().isEmpty()) {
-        defaultPreviewText = customPreviewText;
-    } else {
-        QString sample;
-        if (!id.isEmpty())
-            sample = QString::fromStdString(Kernova::sampleTextForScript(id.toStdString()));
-        defaultPreviewText = sample.isEmpty() ? QString::fromUtf8(Kernova::kDefaultSampleText) : sample;
-        if (warmupWorker)
-            warmupWorker->setPreviewText(defaultPreviewText);
-    }
+    if (viewState.choosePreviewText() && viewport.worker())
+        viewport.worker()->setPreviewText(viewState.previewText());
     refreshHydrationInputs();
 }
 
 void FontCatalogModel::setCustomPreviewText(const QString& text)
 {
-    // The pangram itself, or nothing, means no custom text.
-    const QString trimmed = text.trimmed();
-    const QString custom =
-        trimmed == QString::fromUtf8(Kernova::kDefaultSampleText) ? QString() : trimmed;
-    if (custom == customPreviewText)
+    if (!viewState.setCustomPreviewText(text))
         return;
-    customPreviewText = custom;
     updateDefaultPreviewText();
     const int n = rowCount();
     if (n > 0)
         emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
-    if (warmupWorker)
-        warmupWorker->setPreviewText(defaultPreviewText);
+    if (viewport.worker())
+        viewport.worker()->setPreviewText(viewState.previewText());
 }
 
 void FontCatalogModel::applyAdvancedFilters(const QString& designer, const QString& foundry, const QString& script,
                                             int glyphs, const QString& license, bool isVariable, bool isColor,
                                             bool isOtf, bool isTtf)
 {
-    designerFilter = designer;
-    foundryFilter = foundry;
-    scriptFilter = script;
-    minGlyphs = glyphs;
-    licenseFilter = license;
-    filterIsVariable = isVariable;
-    filterIsColor = isColor;
-    filterIsOtf = isOtf;
-    filterIsTtf = isTtf;
+    viewState.setAdvanced({designer, foundry, script, glyphs, license, isVariable, isColor, isOtf, isTtf});
     updateDefaultPreviewText();
     emit hasActiveFiltersChanged();
     emit activePropertyFilterCountChanged();
@@ -432,9 +339,6 @@ void FontCatalogModel::toggleFilterTag(const QString& tagId)
 {
     if (tagId.isEmpty())
         return;
-    QStringList tags = m_activeFilterTags;
-    if (tags.removeAll(tagId) == 0)
-        tags.append(tagId);
-    setActiveFilterTags(tags);
+    setActiveFilterTags(viewState.tagsToggling(tagId));
 }
 

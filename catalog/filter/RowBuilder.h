@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/ScriptRules.h"
 #include "catalog/filter/SearchRank.h"
+#include "catalog/model/CatalogFilterSnapshot.h"
 #include "catalog/model/FontItem.h"
 #include "db/DbFontRecord.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/filter/CatalogFilterSnapshot.h"
+#include "catalog/model/CatalogFilterSnapshot.h"
 #include "catalog/model/FontItem.h"
 #include "catalog/model/ShownRows.h"
 

@@ -81,11 +81,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
     logInfo(watching.toStdString());
     emit folderSyncToast(watching, QStringLiteral("folder"), ToastKind::success);
 
-    m_isIngesting = true;
-    m_ingestionStage = 1;
-    m_ingestionCurrent = 0;
-    m_ingestionTotal = 0;
-    m_ingestionStatusText = QStringLiteral("Scanning fonts in %1...").arg(name);
+    progress.beginScan(name);
     emit ingestionChanged();
 
     const QPointer<FontCatalogModel> self(this);
@@ -101,8 +97,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
             // but the user learns that nothing could be read.
             logWarn("Watched folder cannot be read: " + utf8(clean));
             postToModel(self, [name](FontCatalogModel* m) {
-                m->m_isIngesting = false;
-                m->m_ingestionStage = 0;
+                m->progress.abandonIngestion();
                 emit m->ingestionChanged();
                 emit m->folderSyncToast(QStringLiteral("Folder '%1' could not be read").arg(name),
                                         QStringLiteral("warning"), ToastKind::warning);
@@ -128,10 +123,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
                 lastPost->store(now);
                 const QString fileName = QFileInfo(QString::fromStdString(file)).fileName();
                 postToModel(self, [done, total, fileName](FontCatalogModel* m) {
-                    m->m_ingestionCurrent = static_cast<int>(done);
-                    m->m_ingestionTotal = static_cast<int>(total);
-                    m->m_ingestionStatusText =
-                        QStringLiteral("Indexing fonts: %1 / %2 (%3)").arg(done).arg(total).arg(fileName);
+                    m->progress.indexed(static_cast<int>(done), static_cast<int>(total), fileName);
                     emit m->ingestionChanged();
                 });
             };
@@ -147,8 +139,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
         } catch (const std::exception& e) {
             logError(std::string("Stage 1 Ingestion error: ") + e.what());
             postToModel(self, [name](FontCatalogModel* m) {
-                m->m_isIngesting = false;
-                m->m_ingestionStage = 0;
+                m->progress.abandonIngestion();
                 emit m->ingestionChanged();
                 emit m->folderSyncToast(QStringLiteral("Folder '%1' could not be indexed").arg(name),
                                         QStringLiteral("warning"), ToastKind::failure);
@@ -168,14 +159,11 @@ void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanP
     const bool nothingIndexed = fontCount == 0 && !skippedNote.isEmpty();
     emit folderSyncToast(done, nothingIndexed ? QStringLiteral("warning") : QStringLiteral("check"),
                          nothingIndexed ? ToastKind::warning : ToastKind::success);
-    m_ingestionStage = 2;
-    m_ingestionCurrent = 0;
-    m_ingestionTotal = fontCount;
-    m_ingestionStatusText = QStringLiteral("Found %1. Warming preview cache...")
-                               .arg(Kernova::Platform::counted(fontCount, QStringLiteral("font")));
+    progress.beginCaching(fontCount);
     emit ingestionChanged();
     emit unclassifiedCountChanged();
-    Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();
+    if (services.jobQueue)
+        services.jobQueue->onSyncedFoldersChanged();
 }
 
 // --- Removing a folder
@@ -188,10 +176,10 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
     const QString key = folderKey(clean);
     const QString name = folderDisplayName(clean);
     folderState->markRemovalPending(key);
-    if (!m_activeFolderPath.isEmpty()
-        && (m_activeFolderPath == clean || cleanFolderPath(m_activeFolderPath) == clean)) {
-        m_activeFolderPath.clear();
-        m_filterMode = 0;
+    if (!viewState.activeFolderPath().isEmpty()
+        && (viewState.activeFolderPath() == clean || cleanFolderPath(viewState.activeFolderPath()) == clean)) {
+        viewState.setActiveFolderPath({});
+        viewState.setFilterMode(0);
         emit activeFolderPathChanged();
         emit filterModeChanged();
     }
@@ -274,7 +262,8 @@ void FontCatalogModel::rescanLibrary()
         return;
     }
     // Background analysis waits until the scanned catalogue is loaded again.
-    Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
+    if (services.jobQueue)
+        services.jobQueue->pauseForExternalTask();
     setIsLoading(true);
     emit folderSyncToast(QStringLiteral("Rescanning the library..."), QStringLiteral("info"), ToastKind::info);
     const QPointer<FontCatalogModel> self(this);
@@ -325,7 +314,8 @@ void FontCatalogModel::scanSystemFonts()
 void FontCatalogModel::announceSystemScan()
 {
     // Background analysis waits until the scanned catalogue is loaded again.
-    Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
+    if (services.jobQueue)
+        services.jobQueue->pauseForExternalTask();
     setIsLoading(true);
     emit folderSyncToast(QStringLiteral("Scanning system fonts..."), QStringLiteral("info"), ToastKind::info);
 }
@@ -381,7 +371,8 @@ void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
                                     : QStringLiteral("Library rescanned: %1 found").arg(found);
     logInfo(done.toStdString());
     loadFromDatabase();
-    Kernova::BackgroundJobQueue::instance()->resumeAfterExternalTask();
+    if (services.jobQueue)
+        services.jobQueue->resumeAfterExternalTask();
     if (!systemOnly)
         updateCategoryCounts(false);
     emit folderSyncToast(done, QStringLiteral("check"), ToastKind::success);
@@ -413,17 +404,17 @@ void FontCatalogModel::setActiveFolderPath(const QString& path)
     const QString native = QDir::toNativeSeparators(path);
     if (native.isEmpty()) {
         // Leaving the folder view.
-        if (!m_activeFolderPath.isEmpty()) {
-            m_activeFolderPath.clear();
+        if (!viewState.activeFolderPath().isEmpty()) {
+            viewState.setActiveFolderPath({});
             emit activeFolderPathChanged();
         }
         return;
     }
-    if (native == m_activeFolderPath && m_filterMode == 8)
+    if (native == viewState.activeFolderPath() && viewState.filterMode() == 8)
         return;
-    m_activeFolderPath = native;
-    const bool modeChanged = m_filterMode != 8;
-    m_filterMode = 8;
+    viewState.setActiveFolderPath(native);
+    const bool modeChanged = viewState.filterMode() != 8;
+    viewState.setFilterMode(8);
     setActiveCollectionId(QString());
     emit activeFolderPathChanged();
     if (modeChanged)

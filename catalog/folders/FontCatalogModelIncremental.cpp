@@ -10,15 +10,15 @@
 #include "catalog/model/PostToModel.h"
 #include "fontfile/FaceKey.h"
 
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/folders/FolderPaths.h"
 #include "catalog/folders/FolderServices.h"
 #include "catalog/folders/WatchedFolders.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
-#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "library/FontDiscovery.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
@@ -122,11 +122,11 @@ void FontCatalogModel::resyncRowCachesLocked(HeldRows& lists)
     lists.hydratedRows.follow();
     // The held view caches follow the rows of their own view only.
     const bool unfiltered = isViewUnfiltered();
-    if (m_filterMode == 0 && unfiltered)
+    if (viewState.filterMode() == 0 && unfiltered)
         lists.cachedLibraryRows = lists.allRows;
     else
         lists.cachedLibraryRows.clear();
-    if (m_filterMode == 9 && unfiltered)
+    if (viewState.filterMode() == 9 && unfiltered)
         lists.cachedSystemRows = lists.allRows;
     else
         lists.cachedSystemRows.clear();
@@ -203,16 +203,18 @@ void FontCatalogModel::applyIncrementalChanges(const QStringList& addedOrModifie
     // search decide what it shows; views narrowed in memory as well (tags,
     // facets, advanced filters, lists of paths) only refresh rows they hold.
     static const QSet<int> conditionModes = {0, 4, 5, 6, 8, 9, 12};
-    const bool mayInsert = conditionModes.contains(m_filterMode) && m_activeCollectionId.isEmpty()
-                           && m_activeFilterTags.isEmpty() && activeFacetCount() == 0
-                           && (m_categoryFilter.isEmpty() || m_categoryFilter == QLatin1String("All"))
-                           && designerFilter.isEmpty() && foundryFilter.isEmpty() && scriptFilter.isEmpty()
-                           && licenseFilter.isEmpty() && minGlyphs <= 0 && !filterIsOtf && !filterIsTtf;
+    const CatalogViewState::AdvancedFilters& a = viewState.advanced();
+    const QString category = viewState.categoryFilter();
+    const bool mayInsert = conditionModes.contains(viewState.filterMode()) && viewState.activeCollectionId().isEmpty()
+                           && viewState.activeFilterTags().isEmpty() && activeFacetCount() == 0
+                           && (category.isEmpty() || category == QLatin1String("All"))
+                           && a.designer.isEmpty() && a.foundry.isEmpty() && a.script.isEmpty() && a.license.isEmpty()
+                           && a.minGlyphs <= 0 && !a.isOtf && !a.isTtf;
     const Kernova::SqlCondition where = getActiveFilterWhereClause();
-    const std::string search = m_searchQuery.trimmed().toStdString();
-    const QString previewText = defaultPreviewText;
-    const bool hasCustomPreviewText = !customPreviewText.isEmpty();
-    const int classificationFilter = m_filterClassification;
+    const std::string search = viewState.searchQuery().trimmed().toStdString();
+    const QString previewText = viewState.previewText();
+    const bool hasCustomPreviewText = viewState.hasCustomPreviewText();
+    const int classificationFilter = viewState.classificationFilter();
     const CatalogFilterSnapshot filter = getActiveFilterSnapshot();
     int firstFamilyId = 0;
     {
@@ -266,7 +268,7 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
             {
                 auto lists = rowStore.write();
                 dropFromFamilyRows(lists->allRows, keys);
-                if (m_groupByFamily)
+                if (viewState.groupByFamily())
                     dropFromFamilyRows(lists->rows.list(), keys);
                 else
                     lists->rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
@@ -289,7 +291,7 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
         auto lists = rowStore.write();
         dropFromFamilyRows(lists->allRows, keys);
         for (int i = static_cast<int>(lists->rows.size()) - 1; i >= 0; --i) {
-            if (!m_groupByFamily) {
+            if (!viewState.groupByFamily()) {
                 if (keys.contains(normalizePathKey(lists->rows.at(i).filePath)))
                     changes.push_back({i, true, {}});
                 continue;
@@ -335,7 +337,7 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
     };
     // Grouped rows in name order take new families at their place; other
     // views are put back together once at the end.
-    const bool rebuildAtEnd = !m_groupByFamily || m_sortMode > 1;
+    const bool rebuildAtEnd = !viewState.groupByFamily() || viewState.sortMode() > 1;
     bool anyChange = false;
     for (FontItem row : built) {
         int held = -1;
@@ -362,7 +364,7 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
                 pos = static_cast<int>(lists->rows.size());
                 for (int i = 0; i < lists->rows.size(); ++i) {
                     const int order = lists->rows.at(i).family.compare(row.family, Qt::CaseInsensitive);
-                    if (m_sortMode == 0 ? order >= 0 : order <= 0) {
+                    if (viewState.sortMode() == 0 ? order >= 0 : order <= 0) {
                         pos = i;
                         break;
                     }
@@ -416,9 +418,10 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
         resetShownRows([&] {
             {
                 auto lists = rowStore.write();
-                lists->rows = m_groupByFamily ? lists->allRows : flattenFamilyRows(lists->allRows, getActiveFilterSnapshot());
+                lists->rows = viewState.groupByFamily() ? lists->allRows
+                                                        : flattenFamilyRows(lists->allRows, getActiveFilterSnapshot());
                 QList<FontItem>& shown = lists->rows.list();
-                switch (m_sortMode) {
+                switch (viewState.sortMode()) {
                 case 0:
                     sortItemsByName(shown);
                     break;
@@ -460,7 +463,8 @@ void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed
         emit unclassifiedCountChanged();
     notifyWatchedFoldersChanged();
     // New or changed files wait for classification and fingerprints.
-    Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();
+    if (services.jobQueue)
+        services.jobQueue->onSyncedFoldersChanged();
 
     const QString message = Kernova::folderChangeText(added, removed, firstName);
     QString icon = QStringLiteral("check");

@@ -94,14 +94,13 @@ void FontCatalogModel::applyGoogleCatalog(QList<FontItem> loaded)
 
 bool FontCatalogModel::viewMergesGoogleRows() const
 {
-    return CatalogGoogle::viewMergesRows(
-        m_filterMode, filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color")),
-        filterIsVariable || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable")));
+    return CatalogGoogle::viewMergesRows(viewState.filterMode(), viewState.asksForColour(),
+                                         viewState.asksForVariable());
 }
 
 void FontCatalogModel::refreshViewAfterGoogleChange()
 {
-    if ((m_filterMode == 3 || viewMergesGoogleRows()) && (anyLoadApplied || m_isLoading))
+    if ((viewState.filterMode() == 3 || viewMergesGoogleRows()) && (loads.anyLoadApplied() || progress.loading()))
         loadFromDatabase();
 }
 
@@ -112,7 +111,7 @@ QList<FontItem> FontCatalogModel::googleViewRows()
     const QList<FontItem> held = rowStore.read()->googleRows;
     if (held.isEmpty())
         loadGoogleFontsCatalog();
-    return CatalogGoogle::viewRows(held, m_searchQuery, m_filterClassification);
+    return CatalogGoogle::viewRows(held, viewState.searchQuery(), viewState.classificationFilter());
 }
 
 void FontCatalogModel::reloadGoogleFonts()
@@ -137,17 +136,17 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
     m_googleFontsEnabled = enabled;
     Kernova::Google::offlineState().reset();  // the switch is the user's way to try again
     if (enabled) {
-        m_googleCount = -1;  // unknown until the catalogue loads
+        sidebarCounts.setGoogle(-1);  // unknown until the catalogue loads
         emit googleCountChanged();
         updateCategoryCounts(true);
         loadGoogleFontsCatalog();
-        if (viewMergesGoogleRows() && (anyLoadApplied || m_isLoading))
+        if (viewMergesGoogleRows() && (loads.anyLoadApplied() || progress.loading()))
             loadFromDatabase();
         return;
     }
-    if (m_filterMode == 3)
+    if (viewState.filterMode() == 3)
         setFilterMode(0);
-    m_googleCount = 0;
+    sidebarCounts.setGoogle(0);
     emit googleCountChanged();
     {
         auto lists = rowStore.write();
@@ -156,7 +155,7 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
         lists->googleFamilyIndex.clear();
     }
     updateCategoryCounts(true);
-    if (viewMergesGoogleRows() && (anyLoadApplied || m_isLoading))
+    if (viewMergesGoogleRows() && (loads.anyLoadApplied() || progress.loading()))
         loadFromDatabase();
 }
 

@@ -1,7 +1,5 @@
 #include "catalog/model/CatalogRowStore.h"
 
-#include "catalog/filter/RowFilter.h"
-#include "catalog/filter/SortOrders.h"
 #include "catalog/model/RowKeys.h"
 
 #include <cstdlib>
@@ -132,8 +130,8 @@ void HeldRows::rebuildGoogleIndexes()
 CatalogRowStore::Writing::~Writing()
 {
     m_lock.unlock();
-    releaseFoldedNamesOfUnheldLists();
-    releaseFoldedTextsOfUnheldLists();
+    if (*m_afterWrite)
+        (*m_afterWrite)();
 }
 
 int CatalogRowStore::shownCount() const

@@ -9,6 +9,8 @@
 #include <QReadWriteLock>
 #include <QString>
 
+#include <functional>
+
 // The row lists of the catalogue, as the one lock guards them: reached only
 // through a CatalogRowStore's read() or write().
 struct HeldRows {
@@ -87,10 +89,13 @@ public:
     };
     // The lists under the write lock. After unlock(), only the owner's
     // thread may still read them (it is the only writer). Once it is let
-    // go, caches of lists the write replaced let them go too.
+    // go, the store's after-write step runs (see setAfterWrite).
     class Writing {
     public:
-        explicit Writing(CatalogRowStore& store) : m_lock(&store.m_lock), m_held(&store.m_held) {}
+        explicit Writing(CatalogRowStore& store)
+            : m_lock(&store.m_lock), m_held(&store.m_held), m_afterWrite(&store.m_afterWrite)
+        {
+        }
         ~Writing();
         Writing(const Writing&) = delete;
         Writing& operator=(const Writing&) = delete;
@@ -102,6 +107,7 @@ public:
     private:
         QWriteLocker m_lock;
         HeldRows* m_held;
+        const std::function<void()>* m_afterWrite;
     };
     // The lists as the owner's thread sees them, without the lock: it is the
     // only thread that writes them, so its own reads need none.
@@ -114,6 +120,11 @@ public:
     private:
         const HeldRows* m_held;
     };
+
+    // Runs on the writer's thread each time a write lets the lock go, so
+    // that caches kept beside the rows (the filter's folded names and texts)
+    // let go of the lists the write replaced. Set before the first write.
+    void setAfterWrite(std::function<void()> afterWrite) { m_afterWrite = std::move(afterWrite); }
 
     Reading read() const { return Reading(*this); }
     Writing write() { return Writing(*this); }
@@ -138,4 +149,5 @@ public:
 private:
     mutable QReadWriteLock m_lock;
     HeldRows m_held;
+    std::function<void()> m_afterWrite;
 };

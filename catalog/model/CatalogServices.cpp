@@ -2,27 +2,25 @@
 
 #include "activation/FontActivator.h"
 #include "library/organisation/CollectionStore.h"
-#include "db/FontDatabase.h"
 
 #include <QThreadPool>
 
-CatalogServices catalogServicesFor(Kernova::FontDatabase* database)
+CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivator& engine, CollectionStore& store,
+                                   const WindowsFontProtection& protection)
 {
     CatalogServices s;
     s.database = database;
-    s.activeFontPaths = [] {
-        std::vector<std::string> paths = FontActivator::getInstance().getActiveFonts();
+    s.engine = &engine;
+    s.activeFontPaths = [&engine] {
+        std::vector<std::string> paths = engine.getActiveFonts();
         const size_t n = paths.size();
         for (size_t i = 0; i < n; ++i)
             paths.push_back(FontActivator::normalizePathKey(paths[i]));
         return paths;
     };
-    s.favoritePaths = [] { return CollectionStore::instance().getFavorites(); };
+    s.favoritePaths = [&store] { return store.getFavorites(); };
+    s.collections = &store;
+    s.protection = &protection;
     s.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     return s;
-}
-
-CatalogServices defaultCatalogServices()
-{
-    return catalogServicesFor(&Kernova::FontDatabase::getInstance());
 }

@@ -4,26 +4,44 @@
 #include <string>
 #include <vector>
 
+class CollectionStore;
+class FontActivator;
+class WindowsFontProtection;
 namespace Kernova {
+class BackgroundJobQueue;
 class FontDatabase;
-}
+}  // namespace Kernova
 
-// What the catalogue model uses of the rest of the program. The program runs
-// on defaultCatalogServices(); tests and benchmarks pass their own database
-// and, where they need to, their own task runner.
+// What the catalogue model uses of the rest of the program. The program
+// builds them from its own objects (catalogServicesFor); tests and
+// benchmarks pass their own database and, where they need to, their own
+// task runner.
 struct CatalogServices {
     Kernova::FontDatabase* database = nullptr;
+    // The activation engine the model's activation commands drive (GUI
+    // thread and the pool). Must outlive the model.
+    FontActivator* engine = nullptr;
     // Paths of the active fonts, each as reported and as the activation
     // engine's key. Called on pool threads.
     std::function<std::vector<std::string>()> activeFontPaths;
     // Favourite font paths as stored. Called on pool threads.
     std::function<std::vector<std::string>()> favoritePaths;
+    // The collections, tags, favourites and watched folders the organisation
+    // members read and change (GUI thread). Must outlive the model.
+    CollectionStore* collections = nullptr;
+    // The background jobs (classification, fingerprints, the preview cache)
+    // that folder changes and the classifier's commands reach; none where no
+    // job runs.
+    Kernova::BackgroundJobQueue* jobQueue = nullptr;
+    // The fonts the operating system protects, which no view lists as
+    // activated by us. Read on pool threads; must outlive the model.
+    const WindowsFontProtection* protection = nullptr;
     // Starts background work (the global thread pool by default).
     std::function<void(std::function<void()>)> runTask;
 };
 
-// The process-wide database, activation engine, collection store and pool.
-CatalogServices defaultCatalogServices();
-
-// The same with another database (and the same engine, store and pool).
-CatalogServices catalogServicesFor(Kernova::FontDatabase* database);
+// The services over `database`, the active fonts of `engine`, the
+// collections and favourites of `store`, the fonts `protection` protects and
+// the global thread pool. All of them must outlive every model given them.
+CatalogServices catalogServicesFor(Kernova::FontDatabase* database, FontActivator& engine, CollectionStore& store,
+                                   const WindowsFontProtection& protection);

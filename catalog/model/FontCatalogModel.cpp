@@ -4,47 +4,47 @@
 // through services.runTask, which runs it as part of the model's ModelWork
 // (joined by stopBackgroundWork and the destructor), with copies of its
 // inputs; results come back through postToModel, guarded by the model's
-// pointer and dropped when `loadGeneration` moved on. The shown rows are
-// places in the held lists (ShownRows), so a filter or sort builds an index
-// list. Lock order: the hydration serialiser, then the row store's lock,
-// then `hydrationMutex`; no model notification is emitted while the row
-// store's lock is held. The network work of the Google rows runs on
-// CatalogGoogle's own pool, which stopBackgroundWork drains.
+// pointer and dropped when the generation of CatalogLoads moved on. The
+// shown rows are places in the held lists (ShownRows), so a filter or sort
+// builds an index list. Lock order: the hydration serialiser, then the row
+// store's lock, then the HydrationQueue's; no model notification is emitted
+// while the row store's lock is held. The network work of the Google rows
+// runs on CatalogGoogle's own pool, which stopBackgroundWork drains.
 //
-// Where state lives: the parts own theirs and the model forwards to them:
-// CatalogRowStore (rows), CatalogActivation (engine, batch, pending
-// families), CatalogGoogle (Google loading and downloads), CatalogSelection
-// (selection), CatalogSystemFonts (hidden fonts, uninstalls), WatchedFolders
-// (folders), RowDetails (details). What is still plain state (counts,
-// progress, loads, view choices, organisation caches, drag) lives in its
-// folder's *State struct, which the model inherits privately so that the
-// facet's files read it by name.
+// Where state lives: the parts own theirs, with private fields, and the
+// model forwards to them: CatalogRowStore (rows), CatalogCounts (sidebar
+// counts), CatalogProgress (loading, ingestion, start-up, classifier),
+// CatalogLoads (generations, the view shown, paging), HydrationQueue
+// (families in flight), ViewportWarmup (rows on screen, warm-up),
+// CatalogViewState (what the user chose to see), ViewCaches (usage, Active
+// rows), CatalogOrganisation (store, tags, sidebar lists), CatalogSelection
+// (selection), DesktopActions (Trash, file manager, drag image),
+// CatalogActivation (engine, batch, pending families), CatalogGoogle (Google
+// loading and downloads), CatalogSystemFonts (hidden fonts, uninstalls),
+// WatchedFolders (folders), RowDetails (details).
 #include "catalog/FontCatalogModel.h"
 #include "platform/ProgramSettings.h"
 #include "catalog/detailsmodel/RowDetails.h"
 #include "catalog/folders/WatchedFolders.h"
 
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/RowFilter.h"
+#include "catalog/filter/SortOrders.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
 #include <QSettings>
 #include <QThread>
 
-namespace {
-
-int low32(int64_t v)
-{
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
-}  // namespace
-
-FontCatalogModel::FontCatalogModel(QObject* parent) : FontCatalogModel(defaultCatalogServices(), parent) {}
-
 FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     : QAbstractListModel(parent), services(std::move(s))
 {
+    organisation.setStore(services.collections);
+    activation.setEngine(services.engine);
+    rowStore.setAfterWrite([] {
+        releaseFoldedNamesOfUnheldLists();
+        releaseFoldedTextsOfUnheldLists();
+    });
     folderState = std::make_unique<WatchedFolders>();
     if (services.runTask) {
         modelWork = std::make_unique<ModelWork>(std::move(services.runTask));
@@ -58,23 +58,16 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
 
     Kernova::Platform::ProgramSettings settings;
     m_googleFontsEnabled = settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
-    m_nativeScriptPreviewEnabled = settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool();
+    viewState.setNativeScriptPreviewEnabled(
+        settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool());
 
     // Seed the sidebar from the stored statistics so that it shows numbers
     // before the first count query ends. Google's count is unknown (-1, shown
     // as no number) until its catalogue is loaded.
     const Kernova::CatalogStats stats = services.database->getCachedCatalogStats();
-    if (stats.totalFonts != 0) {
-        m_totalCount = low32(stats.totalFonts);
-        m_uniqueLocalCount = low32(stats.uniqueLocal);
-        m_systemCount = low32(stats.systemFonts);
-        m_adobeCount = low32(stats.adobeFonts);
-        m_openTypeCount = low32(stats.openTypeFonts);
-        m_variableCount = low32(stats.variableFonts);
-        m_colorCount = low32(stats.colorFonts);
-    }
+    sidebarCounts.seed(stats);
 
-    m_googleCount = m_googleFontsEnabled ? -1 : 0;
+    sidebarCounts.setGoogle(m_googleFontsEnabled ? -1 : 0);
     systemFonts.load();
 
     connectActivationTimers();
@@ -82,10 +75,7 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     connectOrganisationSignals();
     connectSelectionSignals();
     // Rows replaced other than by a load: the next load starts over too.
-    const auto forgetLoadedView = [this] {
-        if (!applyingLoad)
-            loadedView.reset();
-    };
+    const auto forgetLoadedView = [this] { loads.rowsReplacedOutsideALoad(); };
     connect(this, &QAbstractItemModel::modelReset, this, forgetLoadedView);
     connect(this, &QAbstractItemModel::layoutChanged, this, forgetLoadedView);
     // The rows a view may be building a card for (see resetShownRows).
@@ -109,7 +99,7 @@ void FontCatalogModel::stopBackgroundWork()
     // Loads see a new generation and stop early; scans and batches see
     // their flags; the results of all of them find the model gone or the
     // generation moved on and are dropped.
-    ++*loadGeneration;
+    loads.advanceGeneration();
     folderState->cancelRuns();
     activation.batch().cancel();
     googleCatalog.stop();

@@ -9,28 +9,10 @@
 #include <QDateTime>
 #include <QReadLocker>
 
-struct CategoryCounts {
-    Kernova::CatalogStats stats;
-    int google = 0;
-    int googleColor = 0;
-    int googleVariable = 0;
-    int recent = 0;
-    int mostUsed = 0;
-};
-
-namespace {
-
-int low32(int64_t v)
-{
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
-}  // namespace
-
 int FontCatalogModel::totalCount() const
 {
-    if (m_totalCount >= 1)
-        return m_totalCount;
+    if (sidebarCounts.total() >= 1)
+        return sidebarCounts.total();
     auto lists = rowStore.read();
     return static_cast<int>(lists->allRows.size());
 }
@@ -46,7 +28,7 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
 {
     // One more refresh follows a running one, so that a change made
     // meanwhile is counted too.
-    if (!countsRefresh.begin(preferCached))
+    if (!sidebarCounts.beginRefresh(preferCached))
         return;
 
     // The Google figures come from the rows held here, read now; before its
@@ -64,7 +46,7 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
         google.google = !m_googleFontsEnabled ? 0 : lists->googleRows.isEmpty() ? -1 : static_cast<int>(lists->googleRows.size());
     }
     const CatalogServices s = services;
-    const int timeFrame = m_recentTimeFrame;
+    const int timeFrame = sidebarCounts.recentTimeFrame();
     runModelTask<FontCatalogModel>(services.runTask, this, [s, timeFrame, preferCached, counts = google]() mutable
                                    -> std::function<void(FontCatalogModel&)> {
         Kernova::FontDatabase& db = *s.database;
@@ -105,23 +87,20 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
 
 void FontCatalogModel::applyCounts(const CategoryCounts& c)
 {
-    const std::optional<bool> queued = countsRefresh.finish();
-    m_totalCount = low32(c.stats.totalFonts);
-    m_uniqueLocalCount = low32(c.stats.uniqueLocal);
-    const auto store = [this](int& member, int value, void (FontCatalogModel::*signal)()) {
-        if (member == value)
-            return;
-        member = value;
-        emit(this->*signal)();
-    };
-    store(m_systemCount, low32(c.stats.systemFonts), &FontCatalogModel::systemCountChanged);
-    store(m_googleCount, c.google, &FontCatalogModel::googleCountChanged);
-    store(m_adobeCount, low32(c.stats.adobeFonts), &FontCatalogModel::adobeCountChanged);
-    store(m_colorCount, c.googleColor + low32(c.stats.colorFonts), &FontCatalogModel::colorCountChanged);
-    store(m_openTypeCount, low32(c.stats.openTypeFonts), &FontCatalogModel::openTypeCountChanged);
-    store(m_variableCount, c.googleVariable + low32(c.stats.variableFonts), &FontCatalogModel::variableCountChanged);
-    store(m_recentCount, c.recent, &FontCatalogModel::recentCountChanged);
-    store(m_mostUsedCount, c.mostUsed, &FontCatalogModel::mostUsedCountChanged);
+    const std::optional<bool> queued = sidebarCounts.finishRefresh();
+    using Count = CatalogCounts::Count;
+    for (const Count changed : sidebarCounts.take(c)) {
+        switch (changed) {
+        case Count::System: emit systemCountChanged(); break;
+        case Count::Google: emit googleCountChanged(); break;
+        case Count::Adobe: emit adobeCountChanged(); break;
+        case Count::Color: emit colorCountChanged(); break;
+        case Count::OpenType: emit openTypeCountChanged(); break;
+        case Count::Variable: emit variableCountChanged(); break;
+        case Count::Recent: emit recentCountChanged(); break;
+        case Count::MostUsed: emit mostUsedCountChanged(); break;
+        }
+    }
     emit totalCountChanged();
     emit uniqueLocalCountChanged();
     emit activeCountChanged();

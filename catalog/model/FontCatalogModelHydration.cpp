@@ -1,7 +1,7 @@
 // Filling stub rows in from the database, and the visible viewport.
 #include "catalog/FontCatalogModel.h"
 
-#include "catalog/model/CatalogLoader.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
 #include "db/FontDatabase.h"
 
@@ -47,14 +47,13 @@ QHash<QString, FontItem> byFamilyKey(const QList<FontItem>& built)
 
 void FontCatalogModel::refreshHydrationInputs()
 {
-    HydrationInputs inputs;
-    inputs.previewText = defaultPreviewText;
-    inputs.hasCustomPreviewText = !customPreviewText.isEmpty();
-    inputs.classificationFilter = m_filterClassification;
+    HydrationQueue::Inputs inputs;
+    inputs.previewText = viewState.previewText();
+    inputs.hasCustomPreviewText = viewState.hasCustomPreviewText();
+    inputs.classificationFilter = viewState.classificationFilter();
     inputs.filter = getActiveFilterSnapshot();
     inputs.where = getActiveFilterWhereClause();
-    QMutexLocker lock(&hydrationMutex);
-    hydrationInputs = std::move(inputs);
+    hydration.setInputs(std::move(inputs));
 }
 
 // The caller holds the row store's lock (or is its owner's thread, which is
@@ -71,34 +70,40 @@ void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows, int first, 
     if (last < first)
         return;
 
+    std::vector<int> stubIndexes;
+    std::vector<QString> stubKeys;
+    std::vector<QString> stubNames;
+    for (int i = first; i <= last; ++i) {
+        const FontItem& row = rows.at(i);
+        if (row.hydrated)
+            continue;
+        const QString name = row.family.trimmed();
+        if (name.isEmpty())
+            continue;
+        stubIndexes.push_back(i);
+        stubKeys.push_back(rowFamilyKey(name));
+        stubNames.push_back(name);
+    }
+    if (stubIndexes.empty())
+        return;
+    const HydrationQueue::Claim claim = hydration.claim(stubKeys);
+    if (claim.claimed.empty())
+        return;
+    const HydrationQueue::Inputs& inputs = claim.inputs;
     std::vector<int> rowIndexes;
     std::vector<QString> familyKeys;
     std::vector<std::string> familyNames;
-    HydrationInputs inputs;
-    {
-        QMutexLocker lock(&hydrationMutex);
-        for (int i = first; i <= last; ++i) {
-            const FontItem& row = rows.at(i);
-            if (row.hydrated)
-                continue;
-            const QString name = row.family.trimmed();
-            if (name.isEmpty())
-                continue;
-            const QString key = rowFamilyKey(name);
-            if (pendingHydrationRows.contains(key))
-                continue;
-            pendingHydrationRows.insert(key);
-            rowIndexes.push_back(i);
-            familyKeys.push_back(key);
-            familyNames.push_back(name.toStdString());
-        }
-        inputs = hydrationInputs;
+    rowIndexes.reserve(claim.claimed.size());
+    familyKeys.reserve(claim.claimed.size());
+    familyNames.reserve(claim.claimed.size());
+    for (const size_t c : claim.claimed) {
+        rowIndexes.push_back(stubIndexes[c]);
+        familyKeys.push_back(stubKeys[c]);
+        familyNames.push_back(stubNames[c].toStdString());
     }
-    if (rowIndexes.empty())
-        return;
 
     const QPointer<FontCatalogModel> self(const_cast<FontCatalogModel*>(this));
-    const qint64 generation = loadGeneration->load();
+    const qint64 generation = loads.generation();
     const CatalogServices s = services;
     // The range is read and built in parts that run side by side (the
     // database reads them on connections of their own); each part's rows
@@ -129,12 +134,8 @@ void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector
                                             const std::vector<int>& rowIndexes, const QList<FontItem>& built,
                                             const QSet<QString>& familiesRead)
 {
-    const auto releasePending = [&] {
-        QMutexLocker lock(&hydrationMutex);
-        for (const QString& key : familyKeys)
-            pendingHydrationRows.remove(key);
-    };
-    if (loadGeneration->load() != generation) {
+    const auto releasePending = [&] { hydration.release(familyKeys); };
+    if (loads.generation() != generation) {
         releasePending();
         return;
     }
@@ -197,7 +198,7 @@ void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector
 
 void FontCatalogModel::dropRefusedStubs(qint64 generation, const QSet<QString>& familyKeys)
 {
-    if (loadGeneration->load() != generation)
+    if (loads.generation() != generation)
         return;
     // Last first, so that the places found stay right while rows go.
     std::vector<int> places;
@@ -233,7 +234,6 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
             return;
     }
     QMutexLocker serial(&hydrationSerialiser());
-    HydrationInputs inputs;
     {
         auto lists = rowStore.read();
         for (int i = first; i <= last && i < lists->rows.size(); ++i) {
@@ -245,10 +245,7 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
     }
     if (indexes.empty())
         return;
-    {
-        QMutexLocker lock(&hydrationMutex);
-        inputs = hydrationInputs;
-    }
+    const HydrationQueue::Inputs inputs = hydration.inputs();
     QSet<QString> read;
     const QList<FontItem> built = buildFamilyRows(services, names, inputs.previewText, inputs.classificationFilter,
                                                   inputs.hasCustomPreviewText, inputs.filter, inputs.where, &read);
@@ -279,7 +276,7 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
     // The caller may go on reading the rows it asked for: refused stubs go
     // from the event loop, as the views hear of the change.
     if (!refused.isEmpty()) {
-        const qint64 generation = loadGeneration->load();
+        const qint64 generation = loads.generation();
         QMetaObject::invokeMethod(
             this, [this, generation, refused] { dropRefusedStubs(generation, refused); }, Qt::QueuedConnection);
     }
@@ -300,11 +297,8 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
 // the warm-up renders at that height (the last one given when -1).
 void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible, int specimenHeight)
 {
-    if (specimenHeight > 0)
-        warmupSpecimenHeight = specimenHeight;
-    firstVisibleRow = firstVisible;
-    lastVisibleRow = lastVisible;
-    if (!warmupWorker)
+    viewport.show(firstVisible, lastVisible, specimenHeight);
+    if (!viewport.worker())
         return;
     QList<SpecimenWarmupRequest> requests;
     int start = 0;
@@ -334,10 +328,9 @@ void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible, 
             r.previewText = cardPreviewText(row);
             if (r.previewText.isEmpty())
                 r.previewText = row.family;
-            r.targetHeight = warmupSpecimenHeight;
+            r.targetHeight = viewport.specimenHeight();
             requests.append(std::move(r));
         }
     }
-    if (warmupViewportHandler && !requests.isEmpty())
-        warmupViewportHandler(firstVisible, lastVisible, requests, kViewportMargin, kViewportMargin, start);
+    viewport.request(firstVisible, lastVisible, requests, kViewportMargin, start);
 }

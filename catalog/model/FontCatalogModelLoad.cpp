@@ -2,11 +2,11 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/PostToModel.h"
 
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowFilter.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/folders/WatchedFolders.h"
-#include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowChanges.h"
 #include "catalog/model/RowKeys.h"
 #include "catalog/model/ToastKind.h"
@@ -20,53 +20,46 @@
 
 void FontCatalogModel::setIsLoading(bool value)
 {
-    if (m_isLoading == value)
-        return;
-    m_isLoading = value;
-    emit isLoadingChanged();
+    if (progress.setLoading(value))
+        emit isLoadingChanged();
 }
 
 void FontCatalogModel::setIsFetchingMore(bool value)
 {
-    if (m_isFetchingMore == value)
-        return;
-    m_isFetchingMore = value;
-    emit isFetchingMoreChanged();
+    if (progress.setFetchingMore(value))
+        emit isFetchingMoreChanged();
 }
 
 bool FontCatalogModel::isViewUnfiltered() const
 {
-    return m_searchQuery.trimmed().isEmpty() && m_filterClassification < 0
-           && (m_categoryFilter.isEmpty() || m_categoryFilter.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0);
+    return viewState.isUnfiltered();
 }
 
 void FontCatalogModel::loadFromDatabase()
 {
-    m_isLoading = true;
+    progress.setLoading(true);
     emit isLoadingChanged();
-    loadedCount = 0;
+    const qint64 generation = loads.requestLoad();
     setIsFetchingMore(false);
-    const qint64 generation = ++*loadGeneration;
-    latestLoadRequest = generation;
-    if (!m_isStartupComplete)
+    if (!progress.startupComplete())
         setStartupProgress(85, QStringLiteral("Stage 3/3: Reading catalog metadata & cache..."));
 
     CatalogQuery query;
-    query.sortMode = m_sortMode;
-    query.searchText = m_searchQuery.trimmed();
+    query.sortMode = viewState.sortMode();
+    query.searchText = viewState.searchQuery().trimmed();
     query.where = getActiveFilterWhereClause();
-    query.previewText = defaultPreviewText;
-    query.hasCustomPreviewText = !customPreviewText.isEmpty();
-    query.classificationFilter = m_filterClassification;
+    query.previewText = viewState.previewText();
+    query.hasCustomPreviewText = viewState.hasCustomPreviewText();
+    query.classificationFilter = viewState.classificationFilter();
     query.filter = getActiveFilterSnapshot();
 
-    if (isOrganisationView(m_filterMode)) {
+    if (isOrganisationView(viewState.filterMode())) {
         startOrganisationViewLoad(generation, query);
         return;
     }
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
-    services.runTask([self, s, query, generation, counter = loadGeneration] {
+    services.runTask([self, s, query, generation, counter = loads.generationCounter()] {
         InitialLoadResult result =
             loadCatalogRows(s, query, [&counter, generation] { return counter->load() == generation; });
         postToModel(self, [generation, result = std::move(result)](FontCatalogModel* m) mutable {
@@ -83,16 +76,16 @@ void FontCatalogModel::loadFromDatabase()
 
 void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResult result)
 {
-    if (loadGeneration->load() != generation) {
+    if (loads.generation() != generation) {
         // A newer search or filter moved the generation on without a load
         // of its own: this was the newest request, so the loading state
         // ends here instead of waiting for a load that never comes.
-        if (generation == latestLoadRequest)
+        if (loads.isLatestRequest(generation))
             setIsLoading(false);
         return;
     }
 
-    if (m_filterMode == 3) {
+    if (viewState.filterMode() == 3) {
         // The Google view lists the catalogue's rows, held in memory, that
         // pass its search and filters, as the library narrows on them.
         result.items = filterGoogleViewRows(googleViewRows(), filterInputs());
@@ -105,11 +98,11 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     }
 
     QList<FontItem> all = std::move(result.items);
-    const QString search = m_searchQuery.trimmed();
-    const bool styleWordsOnly = isQueryOnlyStyleWords(m_searchQuery);
-    const bool grouped = m_groupByFamily && !styleWordsOnly;
+    const QString search = viewState.searchQuery().trimmed();
+    const bool styleWordsOnly = isQueryOnlyStyleWords(viewState.searchQuery());
+    const bool grouped = viewState.groupByFamily() && !styleWordsOnly;
     QList<FontItem> shown = grouped ? all : flattenFamilyRows(all, CatalogFilterSnapshot());
-    switch (m_sortMode) {
+    switch (viewState.sortMode()) {
     case 0:
         if (!(grouped && search.isEmpty())) {
             if (search.isEmpty())
@@ -141,24 +134,23 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
         break;
     }
     // The usage views keep their own order whatever the sort mode.
-    if (m_filterMode == 10)
+    if (viewState.filterMode() == 10)
         sortItemsByLastUsed(shown);
-    else if (m_filterMode == 11)
+    else if (viewState.filterMode() == 11)
         sortItemsByUseCount(shown);
-    loadedCount = result.loadedCount;
-    totalAvailable = result.totalAvailable;
+    loads.setCursor(result.loadedCount, result.totalAvailable);
 
     // A reload of the view shown (the first start's scan ending, a folder
     // indexed) changes the rows it must: the cards of the rows that stay
     // keep what they show. Another view starts over.
-    const ViewChoices view = currentViewChoices();
-    const bool sameView = loadedView && *loadedView == view && rowCount() > 0 && m_sortMode != 6;
+    const CatalogLoads::ViewChoices view = currentViewChoices();
+    const bool sameView = loads.showsView(view) && rowCount() > 0 && viewState.sortMode() != 6;
     // A view left without rows is told of a reset (see resetShownRows).
     const bool asChange = sameView && !shown.isEmpty() && showLoadedRowsAsChange(all, shown, grouped);
     if (sameView && !asChange && !shown.isEmpty())
         logDebug("[Catalog] Reload of the view shown replaces its rows: they moved, or too many changed");
     if (!asChange) {
-        applyingLoad = true;
+        loads.beginApplying();
         resetShownRows([&] {
             {
                 auto lists = rowStore.write();
@@ -166,29 +158,25 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
                 lists->rows = std::move(shown);
                 // Only a whole view is kept: the system view filters in memory
                 // from its cache, which must not be the few rows of a search.
-                if (m_filterMode == 0 && isViewUnfiltered())
+                if (viewState.filterMode() == 0 && isViewUnfiltered())
                     lists->cachedLibraryRows = lists->allRows;
-                if (m_filterMode == 9 && isViewUnfiltered())
+                if (viewState.filterMode() == 9 && isViewUnfiltered())
                     lists->cachedSystemRows = lists->allRows;
                 lists->hydratedRows.follow();
-                {
-                    QMutexLocker pending(&hydrationMutex);
-                    pendingHydrationRows.clear();
-                }
+                hydration.forgetPending();
             }
             // A new load replaces every row, so the index is rebuilt for it.
             rebuildPathIndex();
         });
-        applyingLoad = false;
     }
-    loadedView = view;
+    loads.endApplying(view);
 
-    if (!m_isStartupComplete)
+    if (!progress.startupComplete())
         setStartupProgress(95, QStringLiteral("Stage 3/3: Primary catalog ready."));
     announceUserTagsChanged();
     emit initialLoadCompleted();
-    m_isLoading = false;
-    m_isIngesting = false;
+    progress.setLoading(false);
+    progress.stopIngesting();
     emit isLoadingChanged();
     emit ingestionChanged();
     emit totalCountChanged();
@@ -198,17 +186,17 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     armPostLoadTimers();
 }
 
-CatalogLoadState::ViewChoices FontCatalogModel::currentViewChoices() const
+CatalogLoads::ViewChoices FontCatalogModel::currentViewChoices() const
 {
-    ViewChoices view;
-    view.filterMode = m_filterMode;
-    view.sortMode = m_sortMode;
-    view.search = m_searchQuery.trimmed();
-    view.category = m_categoryFilter;
-    view.collectionId = m_activeCollectionId;
-    view.tags = m_activeFilterTags;
-    view.classification = m_filterClassification;
-    view.grouped = m_groupByFamily;
+    CatalogLoads::ViewChoices view;
+    view.filterMode = viewState.filterMode();
+    view.sortMode = viewState.sortMode();
+    view.search = viewState.searchQuery().trimmed();
+    view.category = viewState.categoryFilter();
+    view.collectionId = viewState.activeCollectionId();
+    view.tags = viewState.activeFilterTags();
+    view.classification = viewState.classificationFilter();
+    view.grouped = viewState.groupByFamily();
     Kernova::SqlCondition where = getActiveFilterWhereClause();
     view.whereSql = std::move(where.sql);
     view.whereValues = std::move(where.values);
@@ -268,8 +256,7 @@ bool FontCatalogModel::showLoadedRowsAsChange(QList<FontItem> all, QList<FontIte
 
     {
         // Work asked for the old rows gives way to the new ones.
-        QMutexLocker pending(&hydrationMutex);
-        pendingHydrationRows.clear();
+        hydration.forgetPending();
     }
     // Each step shows the new rows (first) and the old ones (after them)
     // in the order the views have been told of so far.
@@ -308,9 +295,9 @@ bool FontCatalogModel::showLoadedRowsAsChange(QList<FontItem> all, QList<FontIte
         auto lists = rowStore.write();
         // The last step showed the new rows whole (sharing their storage).
         lists->allRows = std::move(all);
-        if (m_filterMode == 0 && isViewUnfiltered())
+        if (viewState.filterMode() == 0 && isViewUnfiltered())
             lists->cachedLibraryRows = lists->allRows;
-        if (m_filterMode == 9 && isViewUnfiltered())
+        if (viewState.filterMode() == 9 && isViewUnfiltered())
             lists->cachedSystemRows = lists->allRows;
         lists->hydratedRows.follow();
     }
@@ -333,9 +320,9 @@ bool FontCatalogModel::showLoadedRowsAsChange(QList<FontItem> all, QList<FontIte
         n = end + 1;
     }
     // The rows on screen are read as soon as they show.
-    if (firstVisibleRow >= 0 && lastVisibleRow >= firstVisibleRow) {
+    if (viewport.hasVisibleRows()) {
         const auto lists = rowStore.read();
-        scheduleRangeHydration(lists->rows, firstVisibleRow, lastVisibleRow);
+        scheduleRangeHydration(lists->rows, viewport.firstVisible(), viewport.lastVisible());
     }
     return true;
 }
@@ -344,13 +331,9 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
 {
     if (!m_googleFontsEnabled)
         return 0;
-    const bool colour = m_filterMode == 5
-                        || (m_filterMode == 0
-                            && (filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color"))));
+    const bool colour = viewState.filterMode() == 5 || (viewState.filterMode() == 0 && viewState.asksForColour());
     const bool variable =
-        m_filterMode == 6
-        || (m_filterMode == 0
-            && (filterIsVariable || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable"))));
+        viewState.filterMode() == 6 || (viewState.filterMode() == 0 && viewState.asksForVariable());
     if (!colour && !variable)
         return 0;
     QList<FontItem> google;
@@ -363,7 +346,7 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
         loadGoogleFontsCatalog();
         return 0;
     }
-    const QString search = m_searchQuery.trimmed().toLower();
+    const QString search = viewState.searchQuery().trimmed().toLower();
     QSet<QString> present;
     for (const FontItem& row : items)
         present.insert(row.family.toLower());
@@ -374,11 +357,11 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
                 continue;
             if (!search.isEmpty() && !row.family.toLower().contains(search) && !row.category.toLower().contains(search))
                 continue;
-            if (m_filterClassification >= 0 && row.classification != m_filterClassification)
+            if (viewState.classificationFilter() >= 0 && row.classification != viewState.classificationFilter())
                 continue;
             // Tag filters need the tag maps of the organisation facet; until
             // they are held here, no tag matches a Google row.
-            if (!m_activeFilterTags.isEmpty())
+            if (!viewState.activeFilterTags().isEmpty())
                 continue;
             if (present.contains(row.family.toLower()))
                 continue;
@@ -386,7 +369,7 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
             items.append(row);
             ++merged;
         }
-        if (m_filterMode == mode)
+        if (viewState.filterMode() == mode)
             sortItemsByName(items);
     };
     if (colour)
@@ -407,7 +390,7 @@ void FontCatalogModel::scanEmptyCatalogue()
     postToModel(QPointer<FontCatalogModel>(this), [claimed](FontCatalogModel* m) {
         // The first load then finds the scanned rows and asks for no scan
         // of its own, even where the scan found nothing.
-        m->emptyLibraryScanRequested = true;
+        m->loads.markEmptyLibraryScanAsked();
         if (claimed)
             m->announceSystemScan();
         else
@@ -420,19 +403,17 @@ void FontCatalogModel::scanEmptyCatalogue()
 
 void FontCatalogModel::armPostLoadTimers()
 {
-    if (!initialCountsRequested) {
-        initialCountsRequested = true;
+    if (loads.takeInitialCountsRequest()) {
         updateCategoryCounts(true);
         QTimer::singleShot(500, this, [this] { updateCategoryCounts(false); });
     }
-    QTimer::singleShot(150, this, [this] { fetchMoreEnabled = true; });
-    if (!emptyLibraryScanRequested && services.database->getCatalogFontCount() == 0) {
-        emptyLibraryScanRequested = true;
+    QTimer::singleShot(150, this, [this] { loads.setFetchMoreEnabled(true); });
+    if (!loads.emptyLibraryScanAsked() && services.database->getCatalogFontCount() == 0) {
+        loads.markEmptyLibraryScanAsked();
         logInfo("Local font database is empty. Triggering background system fonts scan...");
         QTimer::singleShot(300, this, [this] { scanSystemFonts(); });
     }
-    if (!anyLoadApplied) {
-        anyLoadApplied = true;
+    if (loads.takeFirstApplied()) {
         QTimer::singleShot(20000, this, [this] { reconcileOrphanFontsAsync(); });
         if (cachedSystemRowCount() == 0)
             QTimer::singleShot(800, this, [this] { startSystemRowsCacheLoad(); });
@@ -441,33 +422,34 @@ void FontCatalogModel::armPostLoadTimers()
 
 bool FontCatalogModel::canFetchMore(const QModelIndex& parent) const
 {
-    if (!fetchMoreEnabled || parent.isValid() || m_isFetchingMore || m_isLoading || m_sortMode == 0)
+    if (!loads.fetchMoreEnabled() || parent.isValid() || progress.fetchingMore() || progress.loading()
+        || viewState.sortMode() == 0)
         return false;
     static const QSet<int> pagedModes = {0, 4, 5, 6, 8, 9, 12};
-    if (!pagedModes.contains(m_filterMode) || !m_activeCollectionId.isEmpty())
+    if (!pagedModes.contains(viewState.filterMode()) || !viewState.activeCollectionId().isEmpty())
         return false;
-    return loadedCount < totalAvailable;
+    return loads.hasMorePages();
 }
 
 void FontCatalogModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || m_isFetchingMore || m_isLoading || loadedCount >= totalAvailable)
+    if (parent.isValid() || progress.fetchingMore() || progress.loading() || !loads.hasMorePages())
         return;
-    fetchPageAsync(loadedCount, kPageSize, m_searchQuery);
+    fetchPageAsync(loads.loadedCount(), kPageSize, viewState.searchQuery());
 }
 
 void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& searchText)
 {
-    if (m_isFetchingMore)
+    if (progress.fetchingMore())
         return;
     setIsFetchingMore(true);
-    const qint64 generation = loadGeneration->load();
+    const qint64 generation = loads.generation();
     CatalogQuery query;
     query.searchText = searchText.trimmed();
     query.where = getActiveFilterWhereClause();
-    query.previewText = defaultPreviewText;
-    query.hasCustomPreviewText = !customPreviewText.isEmpty();
-    query.classificationFilter = m_filterClassification;
+    query.previewText = viewState.previewText();
+    query.hasCustomPreviewText = viewState.hasCustomPreviewText();
+    query.classificationFilter = viewState.classificationFilter();
     query.filter = getActiveFilterSnapshot();
     int firstRowId = 0;
     {
@@ -486,13 +468,13 @@ void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& sear
 
 void FontCatalogModel::applyPageResult(qint64 generation, PageFetchResult page)
 {
-    if (loadGeneration->load() == generation) {
+    if (loads.generation() == generation) {
         if (page.items.isEmpty()) {
-            loadedCount = totalAvailable;
+            loads.allPagesRead();
         } else {
             const QList<FontItem> visible =
-                m_groupByFamily ? page.items : flattenFamilyRows(page.items, CatalogFilterSnapshot());
-            loadedCount += page.nameCount;
+                viewState.groupByFamily() ? page.items : flattenFamilyRows(page.items, CatalogFilterSnapshot());
+            loads.pageRead(page.nameCount);
             if (!visible.isEmpty()) {
                 const int first = rowCount();
                 beginInsertRows(QModelIndex(), first, first + static_cast<int>(visible.size()) - 1);

@@ -1,26 +1,20 @@
 // Start-up progress and the ingestion state.
 #include "catalog/FontCatalogModel.h"
-#include "catalog/model/CatalogNotices.h"
 
 #include "render/SpecimenWarmupWorker.h"
 
 void FontCatalogModel::setStartupProgress(int value, const QString& text)
 {
-    if (value != m_startupProgress) {
-        m_startupProgress = value;
+    if (progress.setStartupProgress(value))
         emit startupProgressChanged();
-    }
-    if (text != m_startupStatusText) {
-        m_startupStatusText = text;
+    if (progress.setStartupStatusText(text))
         emit startupStatusTextChanged();
-    }
 }
 
 void FontCatalogModel::markStartupComplete()
 {
-    if (m_isStartupComplete)
+    if (!progress.completeStartup())
         return;
-    m_isStartupComplete = true;
     emit isStartupCompleteChanged();
     if (!activation.expiryTimer().isActive())
         activation.expiryTimer().start();
@@ -28,7 +22,7 @@ void FontCatalogModel::markStartupComplete()
 
 void FontCatalogModel::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)
 {
-    warmupWorker = worker;
+    viewport.setWorker(worker);
     if (!worker)
         return;
     connect(worker, &Kernova::SpecimenWarmupWorker::warmupProgress, this,
@@ -36,32 +30,22 @@ void FontCatalogModel::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)
     // The worker reports the end without a total; the last total it
     // reported stands for it.
     connect(worker, &Kernova::SpecimenWarmupWorker::warmupFinished, this,
-            [this] { onWarmupFinished(m_ingestionTotal); });
+            [this] { onWarmupFinished(progress.ingestionTotal()); });
 }
 
 void FontCatalogModel::onWarmupProgress(int current, int total)
 {
-    if (!m_isIngesting || m_ingestionStage != 2)
-        return;
-    m_ingestionCurrent = current;
-    m_ingestionTotal = total;
-    const int percent = total <= 0 ? 0 : static_cast<int>(static_cast<int64_t>(current) * 100 / total);
-    m_ingestionStatusText = QStringLiteral("Caching previews: %1 / %2 (%3%)").arg(current).arg(total).arg(percent);
-    emit ingestionChanged();
+    if (progress.cachingProgress(current, total))
+        emit ingestionChanged();
 }
 
 void FontCatalogModel::onWarmupFinished(int total)
 {
-    if (!m_isIngesting || m_ingestionStage != 2)
+    if (!progress.cachingFinished(total))
         return;
-    m_ingestionCurrent = total;
-    m_ingestionTotal = total;
-    m_ingestionStatusText = Kernova::syncedFontsText(total);
     emit ingestionChanged();
     QTimer::singleShot(3000, this, [this] {
-        m_isIngesting = false;
-        m_ingestionStage = 0;
-        m_ingestionStatusText.clear();
+        progress.clearIngestion();
         emit ingestionChanged();
     });
 }

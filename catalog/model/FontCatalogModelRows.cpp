@@ -174,11 +174,11 @@ QString FontCatalogModel::cardPreviewText(const FontItem& row) const
 {
     const bool symbolLike = row.primaryScript == QLatin1String("symbol")
                             || row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive);
-    const bool stockText = Kernova::containsStockPangram(customPreviewText.toStdString());
-    if (!customPreviewText.isEmpty() && !(symbolLike && stockText))
-        return customPreviewText;
-    if (!scriptFilter.trimmed().isEmpty()) {
-        const QString id = normalizeScriptName(scriptFilter);
+    const bool stockText = Kernova::containsStockPangram(viewState.customPreviewText().toStdString());
+    if (viewState.hasCustomPreviewText() && !(symbolLike && stockText))
+        return viewState.customPreviewText();
+    if (!viewState.advanced().script.trimmed().isEmpty()) {
+        const QString id = normalizeScriptName(viewState.advanced().script);
         if (!id.isEmpty()) {
             const std::string sample = Kernova::sampleTextForScript(id.toStdString());
             if (!sample.empty())
@@ -192,15 +192,15 @@ QString FontCatalogModel::cardPreviewText(const FontItem& row) const
     if (row.primaryScript == QLatin1String("symbol") && !row.nativeSampleText.isEmpty()
         && !row.nativeSampleText.contains(QChar(0x2190)) && !row.nativeSampleText.contains(QChar(0x2460)))
         return row.nativeSampleText;
-    if (row.isGoogle || m_nativeScriptPreviewEnabled || m_filterMode == 3) {
+    if (row.isGoogle || viewState.nativeScriptPreviewEnabled() || viewState.filterMode() == 3) {
         const QString& s = row.primaryScript;
         if (s == QLatin1String("latin") || s == QLatin1String("latin_ext") || s == QLatin1String("cyrillic")
             || s == QLatin1String("greek"))
-            return defaultPreviewText;
+            return viewState.previewText();
         if (!row.nativeSampleText.isEmpty())
             return row.nativeSampleText;
     }
-    return defaultPreviewText;
+    return viewState.previewText();
 }
 
 QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
@@ -228,7 +228,7 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
     case GlyphCountRole:
         return row.glyphCount;
     case IsActivatedRole:
-        return m_filterMode == 9 || row.isSystem || row.isActivated;
+        return viewState.filterMode() == 9 || row.isSystem || row.isActivated;
     case IsFavoriteRole:
         return row.isFavorite;
     case PreviewTextRole:
@@ -285,7 +285,7 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
     case IsMonospaceRole:
         return row.isMonospace;
     case IsSystemRole:
-        return m_filterMode == 9 || row.isSystem;
+        return viewState.filterMode() == 9 || row.isSystem;
     case IsProtectedRole:
         return row.isProtected;
     case UseCountRole:

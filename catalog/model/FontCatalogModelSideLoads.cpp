@@ -2,7 +2,7 @@
 // cache, the path-to-family map and the designer and foundry suggestions.
 #include "catalog/FontCatalogModel.h"
 
-#include "catalog/model/CatalogLoader.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
 #include "db/FontDatabase.h"
 
@@ -20,7 +20,7 @@ void FontCatalogModel::startSystemRowsCacheLoad()
 {
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
-    const QString previewText = defaultPreviewText;
+    const QString previewText = viewState.previewText();
     services.runTask([self, s, previewText] {
         Kernova::FontDatabase& db = *s.database;
         const std::vector<std::string> names = db.getUniqueFontNames(0, 0, std::string(), systemFontsCondition());
@@ -47,7 +47,7 @@ void FontCatalogModel::startSystemRowsCacheLoad()
 
 void FontCatalogModel::ensureDbPathToFamilyLoaded()
 {
-    if (!rowStore.owned()->dbPathToFamily.isEmpty() || pathToFamilyLoading.exchange(true))
+    if (!rowStore.owned()->dbPathToFamily.isEmpty() || !loads.beginPathToFamilyLoad())
         return;
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
@@ -65,7 +65,7 @@ void FontCatalogModel::ensureDbPathToFamilyLoaded()
             [self, map = std::move(map)] {
                 if (!self)
                     return;
-                self->pathToFamilyLoading = false;
+                self->loads.endPathToFamilyLoad();
                 self->rowStore.write()->dbPathToFamily = map;
                 self->announceUserTagsChanged();
             },
@@ -87,20 +87,7 @@ void FontCatalogModel::refreshMetadataAutocomplete()
             [self, designers = std::move(designers), foundries = std::move(foundries)] {
                 if (!self)
                     return;
-                const auto fill = [](const std::vector<Kernova::AutocompleteEntry>& entries, QStringList& names,
-                                     QVariantList& directory) {
-                    names.clear();
-                    directory.clear();
-                    for (const auto& e : entries) {
-                        const QString name = QString::fromStdString(e.name);
-                        names.append(name);
-                        directory.append(QVariantMap{{QStringLiteral("name"), name},
-                                                     {QStringLiteral("count"), e.fontCount}});
-                    }
-                };
-                fill(designers, self->m_designerSuggestions, self->m_designerDirectory);
-                fill(foundries, self->m_foundrySuggestions, self->m_foundryDirectory);
-                emit self->suggestionsChanged();
+                self->publishAutocompleteSuggestions(designers, foundries);
             },
             Qt::QueuedConnection);
     });

@@ -55,9 +55,9 @@ void FontCatalogModel::toggleFavoriteByPath(const QString& filePath)
     }
     if (changed >= 0)
         emit dataChanged(index(changed), index(changed), {IsFavoriteRole});
-    ++pathListRevision;
+    organisation.pathListsChanged();
     emit favoriteCountChanged();
-    if (m_filterMode == 2 && !favourite)
+    if (viewState.filterMode() == 2 && !favourite)
         loadFromDatabase();
 }
 
@@ -87,7 +87,7 @@ void FontCatalogModel::favoriteCollection(const QString& collectionId)
     const std::optional<CollectionRecord> record = organisationStore().findCollection(utf8(collectionId));
     if (!record || record->fonts.empty())
         return;
-    ++pathListRevision;
+    organisation.pathListsChanged();
     organisationStore().setFavorites(record->fonts, true);
     QSet<QString> paths;
     for (const std::string& p : record->fonts)
@@ -106,7 +106,7 @@ void FontCatalogModel::clearAllFavorites()
                 s.isFavorite = false;
         }
     };
-    if (m_filterMode == 2) {
+    if (viewState.filterMode() == 2) {
         resetShownRows([&] {
             auto lists = rowStore.write();
             clear(lists->allRows);
@@ -125,7 +125,7 @@ void FontCatalogModel::clearAllFavorites()
         if (count > 0)
             emit dataChanged(index(0), index(count - 1), {IsFavoriteRole});
     }
-    ++pathListRevision;
+    organisation.pathListsChanged();
     emit favoriteCountChanged();
 }
 
@@ -209,7 +209,7 @@ void FontCatalogModel::toggleFavorite(int row)
         item = lists->rows.at(row);
     }
     // In the favourites view a toggle always removes.
-    const bool favourite = m_filterMode != 2 && !item.isFavorite;
+    const bool favourite = viewState.filterMode() != 2 && !item.isFavorite;
     std::vector<std::string> paths;
     for (const QString& p : favoritePathsOfRow(item))
         paths.push_back(utf8(p));
@@ -222,13 +222,13 @@ void FontCatalogModel::toggleFavorite(int row)
         }
         propagateFavoriteLocked(*lists, item, favourite);
     }
-    ++pathListRevision;
+    organisation.pathListsChanged();
     // A row looked up by name is not shown: views have nothing to redraw.
     if (row < rowCount())
         emit dataChanged(index(row), index(row), {IsFavoriteRole});
     emit favoriteCountChanged();
     updateBatchSelectionState();
-    if (m_filterMode == 2 && !favourite)
+    if (viewState.filterMode() == 2 && !favourite)
         loadFromDatabase();
 }
 
@@ -252,7 +252,7 @@ void FontCatalogModel::favoriteSelected()
         organisationStore().setFamilyFavorites(batch, true);
     for (int i : changed)
         emit dataChanged(index(i), index(i), {IsFavoriteRole});
-    ++pathListRevision;
+    organisation.pathListsChanged();
     emit favoriteCountChanged();
     updateBatchSelectionState();
 }
@@ -265,7 +265,7 @@ void FontCatalogModel::unfavoriteSelected()
         auto lists = rowStore.write();
         for (int i = 0; i < lists->rows.size(); ++i) {
             FontItem& row = lists->rows[i];
-            if (!selection.containsId(row.familyId) || (!row.isFavorite && m_filterMode != 2))
+            if (!selection.containsId(row.familyId) || (!row.isFavorite && viewState.filterMode() != 2))
                 continue;
             FamilyFavoriteUpdate update{utf8(row.family), {}};
             for (const QString& p : favoritePathsOfRow(row))
@@ -280,10 +280,10 @@ void FontCatalogModel::unfavoriteSelected()
         organisationStore().setFamilyFavorites(batch, false);
     for (int i : changed)
         emit dataChanged(index(i), index(i), {IsFavoriteRole});
-    ++pathListRevision;
+    organisation.pathListsChanged();
     emit favoriteCountChanged();
     updateBatchSelectionState();
-    if (m_filterMode == 2)
+    if (viewState.filterMode() == 2)
         loadFromDatabase();
 }
 
@@ -310,7 +310,7 @@ void FontCatalogModel::favoriteHeldRows(const std::function<bool(const FontItem&
         organisationStore().setFamilyFavorites(batch, true);
     if (visible > 0)
         emit dataChanged(index(0), index(visible - 1), {IsFavoriteRole, StylesRole});
-    ++pathListRevision;
+    organisation.pathListsChanged();
     emit favoriteCountChanged();
 }
 
@@ -354,7 +354,7 @@ void FontCatalogModel::favoriteFolder(const QString& folderPath)
         organisationStore().setFavorites(paths, true);
     for (int i : changed)
         emit dataChanged(index(i), index(i), {IsFavoriteRole});
-    ++pathListRevision;
+    organisation.pathListsChanged();
     emit favoriteCountChanged();
     updateBatchSelectionState();
 }

@@ -84,7 +84,7 @@ QString tagColor(const std::string& color)
 
 CollectionStore& FontCatalogModel::organisationStore() const
 {
-    return m_collectionStore ? *m_collectionStore : CollectionStore::instance();
+    return *organisation.store();
 }
 
 int FontCatalogModel::favoriteCount() const
@@ -98,7 +98,7 @@ QVariantList FontCatalogModel::organisationCollections() const
 {
     QVariantList list;
     for (const CollectionTreeEntry& e :
-         buildCollectionTree(organisationStore().getCollections(), collectionExpansion.collapsed())) {
+         buildCollectionTree(organisationStore().getCollections(), organisation.expansion().collapsed())) {
         QVariantMap m;
         m.insert(QStringLiteral("id"), qs(e.id));
         m.insert(QStringLiteral("name"), qs(e.name));
@@ -119,14 +119,14 @@ QVariantList FontCatalogModel::organisationCollections() const
 
 bool FontCatalogModel::isCollectionExpanded(const QString& collectionId) const
 {
-    return collectionExpansion.isExpanded(collectionId);
+    return organisation.expansion().isExpanded(collectionId);
 }
 
 void FontCatalogModel::toggleCollectionExpansion(const QString& collectionId)
 {
     if (collectionId.isEmpty())
         return;
-    collectionExpansion.toggle(collectionId);
+    organisation.expansion().toggle(collectionId);
     announceCollectionsChanged();
 }
 
@@ -145,7 +145,7 @@ void FontCatalogModel::createSubCollection(const QString& parentId, const QStrin
     if (trimmed.isEmpty() || parentId.isEmpty())
         return;
     organisationStore().createSubCollection(utf8(trimmed), utf8(parentId), utf8(color));
-    collectionExpansion.expand(parentId);
+    organisation.expansion().expand(parentId);
     announceCollectionsChanged();
 }
 
@@ -160,15 +160,16 @@ void FontCatalogModel::updateCollection(const QString& id, const QString& name, 
 
 void FontCatalogModel::deleteCollection(const QString& id, bool cascadeDelete)
 {
-    ++pathListRevision;
+    organisation.pathListsChanged();
     organisationStore().deleteCollection(utf8(id), cascadeDelete);
-    collectionExpansion.expand(id);
-    const bool shownIsGone = !m_activeCollectionId.isEmpty() &&
-                             (m_activeCollectionId == id || !organisationStore().findCollection(utf8(m_activeCollectionId)));
+    organisation.expansion().expand(id);
+    const QString shown = viewState.activeCollectionId();
+    const bool shownIsGone =
+        !shown.isEmpty() && (shown == id || !organisationStore().findCollection(utf8(shown)));
     if (shownIsGone) {
         // Back to the whole library without the collection.
-        if (m_filterMode == 0) {
-            m_activeCollectionId.clear();
+        if (viewState.filterMode() == 0) {
+            viewState.setActiveCollectionId({});
             emit activeCollectionIdChanged();
         }
         setFilterMode(0);
@@ -190,9 +191,9 @@ bool FontCatalogModel::reparentCollection(const QString& collectionId, const QSt
         return false;
     organisationStore().reparentCollection(utf8(id), utf8(parent));
     if (!parent.isEmpty())
-        collectionExpansion.expand(parent);
+        organisation.expansion().expand(parent);
     announceCollectionsChanged();
-    if (m_filterMode == 7 && !m_activeCollectionId.isEmpty())
+    if (viewState.filterMode() == 7 && !viewState.activeCollectionId().isEmpty())
         loadFromDatabase();
     return true;
 }
@@ -200,7 +201,7 @@ bool FontCatalogModel::reparentCollection(const QString& collectionId, const QSt
 // Resets the view when it shows that collection.
 void FontCatalogModel::refreshShownCollection(const QString& collectionId)
 {
-    if (m_filterMode == 7 && m_activeCollectionId == collectionId)
+    if (viewState.filterMode() == 7 && viewState.activeCollectionId() == collectionId)
         loadFromDatabase();
 }
 
@@ -235,7 +236,7 @@ void FontCatalogModel::addFontToCollection(const QString& collectionId, int row)
             return;
         item = lists->rows.at(row);
     }
-    ++pathListRevision;
+    organisation.pathListsChanged();
     for (const QString& path : collectionFilesOfRow(item))
         organisationStore().addFontToCollection(utf8(collectionId), utf8(path));
     announceCollectionsChanged();
@@ -253,7 +254,7 @@ void FontCatalogModel::removeFontFromCollection(const QString& collectionId, int
             return;
         item = lists->rows.at(row);
     }
-    ++pathListRevision;
+    organisation.pathListsChanged();
     for (const QString& path : collectionFilesOfRow(item))
         organisationStore().removeFontFromCollection(utf8(collectionId), utf8(path));
     announceCollectionsChanged();
@@ -264,7 +265,7 @@ void FontCatalogModel::removeFontPathFromCollection(const QString& collectionId,
 {
     if (collectionId.isEmpty() || filePath.isEmpty())
         return;
-    ++pathListRevision;
+    organisation.pathListsChanged();
     organisationStore().removeFontFromCollection(utf8(collectionId), utf8(filePath));
     announceCollectionsChanged();
     refreshShownCollection(collectionId);
@@ -286,7 +287,7 @@ void FontCatalogModel::addSelectedToCollection(const QString& collectionId)
 {
     if (collectionId.isEmpty() || !selection.hasIds())
         return;
-    ++pathListRevision;
+    organisation.pathListsChanged();
     // The selected rows in view, as the batch pill counts them.
     std::vector<std::string> paths;
     {
@@ -308,7 +309,7 @@ void FontCatalogModel::removeSelectedFromCollection(const QString& collectionId)
 {
     if (collectionId.isEmpty() || !selection.hasIds())
         return;
-    ++pathListRevision;
+    organisation.pathListsChanged();
     std::vector<std::string> paths;
     {
         auto lists = rowStore.read();
@@ -365,7 +366,7 @@ QStringList FontCatalogModel::collectionViewPaths(const QString& collectionId) c
 {
     QStringList out;
     for (const std::string& p :
-         collectionViewPathList(organisationStore(), utf8(collectionId), m_includeSubCollectionFonts))
+         collectionViewPathList(organisationStore(), utf8(collectionId), viewState.includeSubCollectionFonts()))
         out << qs(p);
     return out;
 }
@@ -377,9 +378,9 @@ void FontCatalogModel::startDragCollection(const QString& collectionId)
     const std::optional<CollectionRecord> record = organisationStore().findCollection(utf8(collectionId));
     if (!record)
         return;
-    if (!collectionExporter) {
+    CollectionExporter& exporter = organisation.exporter([this] {
         // A member stands for every file of the family row that holds it.
-        collectionExporter = std::make_shared<CollectionExporter>(
+        return std::make_shared<CollectionExporter>(
             organisationStore(), [this](const std::vector<std::string>& members) {
                 QSet<QString> memberSet;
                 QStringList files;
@@ -399,13 +400,13 @@ void FontCatalogModel::startDragCollection(const QString& collectionId)
                 }
                 return files;
             });
-    }
+    });
     const QString name = qs(record->name);
     const QPalette palette = QGuiApplication::palette();
     QColor color(qs(record->color));
     if (!color.isValid())
         color = palette.color(QPalette::Highlight);
-    const CollectionExporter::Result result = collectionExporter->exportCollection(utf8(collectionId));
+    const CollectionExporter::Result result = exporter.exportCollection(utf8(collectionId));
 
     auto* mime = new QMimeData;
     if (!result.topFolder.isEmpty())
@@ -462,9 +463,9 @@ QVariantList FontCatalogModel::organisationUserTags() const
     {
         auto lists = rowStore.read();
         const QList<FontItem>& library = lists->cachedLibraryRows.isEmpty() ? lists->allRows : lists->cachedLibraryRows;
-        for (auto it = fileTags.byKey().cbegin(); it != fileTags.byKey().cend(); ++it) {
+        for (auto it = organisation.fileTags().byKey().cbegin(); it != organisation.fileTags().byKey().cend(); ++it) {
             QString counted = it.key();
-            if (m_groupByFamily) {
+            if (viewState.groupByFamily()) {
                 const int held = lists->pathIndex.value(pathIndexKey(it.key()), -1);
                 if (held >= 0 && held < library.size())
                     counted = library.at(held).family.toLower();
@@ -486,7 +487,7 @@ QVariantList FontCatalogModel::organisationUserTags() const
         m.insert(QStringLiteral("name"), qs(tag.name));
         m.insert(QStringLiteral("color"), tagColor(tag.color));
         m.insert(QStringLiteral("fontCount"), static_cast<int>(countedByTag.value(id).size()));
-        m.insert(QStringLiteral("isActive"), m_activeFilterTags.contains(id));
+        m.insert(QStringLiteral("isActive"), viewState.activeFilterTags().contains(id));
         list.append(m);
     }
     return list;
@@ -494,8 +495,8 @@ QVariantList FontCatalogModel::organisationUserTags() const
 
 QVariantList FontCatalogModel::userTags() const
 {
-    if (!userTagsList.isStale())
-        return userTagsList.read({});
+    if (!organisation.userTagsStale())
+        return organisation.userTags({});
     bool indexMissing = false;
     {
         auto lists = rowStore.read();
@@ -505,7 +506,7 @@ QVariantList FontCatalogModel::userTags() const
     // reader of the model sees.
     if (indexMissing)
         const_cast<FontCatalogModel*>(this)->rebuildPathIndex();
-    return userTagsList.read([this] { return organisationUserTags(); });
+    return organisation.userTags([this] { return organisationUserTags(); });
 }
 
 QVariantList FontCatalogModel::organisationSelectedFontTags() const
@@ -519,7 +520,7 @@ QVariantList FontCatalogModel::organisationSelectedFontTags() const
         for (const FontItem& row : lists->rows) {
             if (!selection.containsId(row.familyId))
                 continue;
-            for (const QString& t : fileTags.tagsOfRow(row))
+            for (const QString& t : organisation.fileTags().tagsOfRow(row))
                 ++applied[t];
         }
     }
@@ -591,9 +592,9 @@ bool FontCatalogModel::deleteTag(const QString& id)
 {
     if (id.isEmpty() || !services.database || !services.database->deleteTag(utf8(id)))
         return false;
-    fileTags.dropTag(id);
-    if (m_activeFilterTags.contains(id)) {
-        QStringList tags = m_activeFilterTags;
+    organisation.fileTags().dropTag(id);
+    if (viewState.activeFilterTags().contains(id)) {
+        QStringList tags = viewState.activeFilterTags();
         tags.removeAll(id);
         setActiveFilterTags(tags);
         emit hasActiveFiltersChanged();
@@ -614,7 +615,7 @@ void FontCatalogModel::assignTagToSelected(const QString& tagId)
             auto lists = rowStore.read();
             row = lists->rows.at(i);
         }
-        for (std::string& key : fileTags.assignToRow(row, tagId))
+        for (std::string& key : organisation.fileTags().assignToRow(row, tagId))
             keys.push_back(std::move(key));
     }
     if (!keys.empty())
@@ -636,7 +637,7 @@ void FontCatalogModel::removeTagFromSelected(const QString& tagId)
             auto lists = rowStore.read();
             row = lists->rows.at(i);
         }
-        for (std::string& key : fileTags.removeFromRow(row, tagId))
+        for (std::string& key : organisation.fileTags().removeFromRow(row, tagId))
             keys.push_back(std::move(key));
     }
     if (!keys.empty())
@@ -659,7 +660,7 @@ QVariantList FontCatalogModel::getTagsForFont(const QString& filePath)
     QVariantList list;
     if (filePath.isEmpty() || !services.database)
         return list;
-    const QStringList ids = fileTags.tagsOf(filePath);
+    const QStringList ids = organisation.fileTags().tagsOf(filePath);
     if (ids.isEmpty())
         return list;
     for (const Kernova::TagRecord& tag : services.database->getAllTags()) {
@@ -691,14 +692,14 @@ void FontCatalogModel::loadTagsFromDb()
 
 void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
 {
-    if (m_isAutoTagging) {
+    if (progress.autoTagging()) {
         logWarn("Auto-tagging is already in progress.");
         return;
     }
     Kernova::FontDatabase* db = services.database;
     if (!db)
         return;
-    m_isAutoTagging = true;
+    progress.setAutoTagging(true);
     emit isAutoTaggingChanged();
 
     std::vector<AutoTagGoogleRow> google;
@@ -730,7 +731,7 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
         AutoTagResult result = runAutoTagging(*db, google, includeGoogleFonts, &tagPathKey);
         return [result = std::move(result)](FontCatalogModel& model) {
             FontCatalogModel* m = &model;
-            m->m_isAutoTagging = false;
+            m->progress.setAutoTagging(false);
             emit m->isAutoTaggingChanged();
             {
                 auto lists = m->rowStore.write();
@@ -743,7 +744,7 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
             m->announceUserTagsChanged();
             emit m->selectedFontTagsChanged();
             emit m->autoTagFinished(result.tagsCount, result.fontsCount);
-            if (!m->m_activeFilterTags.isEmpty())
+            if (!m->viewState.activeFilterTags().isEmpty())
                 m->loadFromDatabase();
         };
     };

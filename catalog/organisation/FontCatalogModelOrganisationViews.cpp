@@ -5,11 +5,11 @@
 #include "catalog/model/PostToModel.h"
 #include "catalog/model/ToastKind.h"
 
-#include "catalog/model/CatalogLoader.h"
-#include "library/organisation/CollectionStore.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "catalog/organisation/OrganisationViews.h"
 #include "db/FontDatabase.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <QCoreApplication>
 #include <QReadLocker>
@@ -37,8 +37,8 @@ void FontCatalogModel::connectOrganisationSignals()
 {
     // An announcement from outside the model marks the lists stale for the
     // next read too (views already bound have read them by then).
-    connect(this, &FontCatalogModel::collectionsChanged, this, [this] { collectionsList.markStale(); });
-    connect(this, &FontCatalogModel::userTagsChanged, this, [this] { userTagsList.markStale(); });
+    connect(this, &FontCatalogModel::collectionsChanged, this, [this] { organisation.markCollectionsStale(); });
+    connect(this, &FontCatalogModel::userTagsChanged, this, [this] { organisation.markUserTagsStale(); });
     // Tag counts are of families or of files, by the grouping.
     connect(this, &FontCatalogModel::groupByFamilyChanged, this, [this] { announceUserTagsChanged(); });
 }
@@ -47,13 +47,13 @@ void FontCatalogModel::connectOrganisationSignals()
 // lists are marked stale before the signal goes out, never in a receiver.
 void FontCatalogModel::announceCollectionsChanged()
 {
-    collectionsList.markStale();
+    organisation.markCollectionsStale();
     emit collectionsChanged();
 }
 
 void FontCatalogModel::announceUserTagsChanged()
 {
-    userTagsList.markStale();
+    organisation.markUserTagsStale();
     emit userTagsChanged();
 }
 
@@ -65,8 +65,8 @@ void FontCatalogModel::notifyOrganisationChanged()
 
 void FontCatalogModel::selectSmartList(int view)
 {
-    if (!m_activeCollectionId.isEmpty()) {
-        m_activeCollectionId.clear();
+    if (!viewState.activeCollectionId().isEmpty()) {
+        viewState.setActiveCollectionId({});
         emit activeCollectionIdChanged();
     }
     setActiveFolderPath(QString());
@@ -86,14 +86,14 @@ void FontCatalogModel::selectMostUsedFonts() { selectSmartList(11); }
 
 QVariantList FontCatalogModel::collections() const
 {
-    return collectionsList.read([this] { return organisationCollections(); });
+    return organisation.collections([this] { return organisationCollections(); });
 }
 
 void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const CatalogQuery& query)
 {
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
-    const auto counter = loadGeneration;
+    const auto counter = loads.generationCounter();
     auto stillCurrent = [counter, generation] { return counter->load() == generation; };
     auto deliver = [self, generation](InitialLoadResult result) {
         postToModel(self, [generation, result = std::move(result)](FontCatalogModel* m) mutable {
@@ -102,11 +102,11 @@ void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const Catalo
     };
     const std::vector<std::string> favorites = organisationStore().getFavorites();
 
-    if (m_filterMode == 10 || m_filterMode == 11) {
+    if (viewState.filterMode() == 10 || viewState.filterMode() == 11) {
         UsageViewInput input;
         input.query = query;
-        input.recentView = m_filterMode == 10;
-        input.recentTimeFrame = m_recentTimeFrame;
+        input.recentView = viewState.filterMode() == 10;
+        input.recentTimeFrame = sidebarCounts.recentTimeFrame();
         input.now = nowSeconds();
         input.favorites = favorites;
         services.runTask([s, input = std::move(input), stillCurrent, deliver] {
@@ -117,12 +117,12 @@ void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const Catalo
 
     ListedViewInput input;
     input.query = query;
-    input.favoritesView = m_filterMode == 2;
+    input.favoritesView = viewState.filterMode() == 2;
     if (input.favoritesView) {
         input.paths = favorites;
     } else {
-        input.paths = collectionViewPathList(organisationStore(), m_activeCollectionId.toStdString(),
-                                             m_includeSubCollectionFonts);
+        input.paths = collectionViewPathList(organisationStore(), viewState.activeCollectionId().toStdString(),
+                                             viewState.includeSubCollectionFonts());
         input.favorites = favorites;
     }
     {
@@ -139,7 +139,7 @@ void FontCatalogModel::favoriteUsageRows(bool recent)
 {
     Kernova::FontDatabase& db = *services.database;
     const std::vector<Kernova::FontUsageRecord> usage =
-        recent ? recentUsageRecords(db, recentWindowStart(m_recentTimeFrame, nowSeconds()))
+        recent ? recentUsageRecords(db, recentWindowStart(sidebarCounts.recentTimeFrame(), nowSeconds()))
                : db.getMostUsedRecords(Kernova::FontDatabase::kDefaultUsageLimit);
     if (usage.empty())
         return;
@@ -165,7 +165,7 @@ void FontCatalogModel::clearRecentHistory()
         emit folderSyncToast(QStringLiteral("Recent history could not be cleared."), QStringLiteral("warning"),
                              ToastKind::failure);
     updateCategoryCounts(true);
-    if (m_filterMode == 10)
+    if (viewState.filterMode() == 10)
         loadFromDatabase();
 }
 
@@ -175,6 +175,6 @@ void FontCatalogModel::clearMostUsedHistory()
         emit folderSyncToast(QStringLiteral("Usage history could not be cleared."), QStringLiteral("warning"),
                              ToastKind::failure);
     updateCategoryCounts(true);
-    if (m_filterMode == 11)
+    if (viewState.filterMode() == 11)
         loadFromDatabase();
 }

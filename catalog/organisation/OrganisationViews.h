@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/model/CatalogLoader.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "db/FontDatabaseRecords.h"
 
 #include <QList>

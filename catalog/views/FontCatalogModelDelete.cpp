@@ -12,12 +12,11 @@
 #include "activation/FontActivator.h"
 #include "activation/RemovedFileDeactivation.h"
 #include "catalog/activation/ActivationSupport.h"
-#include "catalog/model/CatalogLoader.h"
+#include "catalog/filter/CatalogLoader.h"
 #include "catalog/model/CatalogNotices.h"
 #include "catalog/model/FaceFiles.h"
-#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
-#include "platform/FileTrash.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -140,12 +139,8 @@ void FontCatalogModel::startDeletion(QList<DeletionTarget> targets)
 {
     FontActivator* eng = &engine();
     const CatalogServices s = services;
-    const FileTrashFunction trash = fileTrash ? fileTrash : FileTrashFunction(&Kernova::Platform::moveFileToTrash);
-    QString preview;
-    {
-        QMutexLocker lock(&hydrationMutex);
-        preview = hydrationInputs.previewText;
-    }
+    const FileTrashFunction trash = desktop.fileTrash();
+    const QString preview = hydration.inputs().previewText;
     runActivationTask([eng, s, trash, targets, preview]() mutable -> std::function<void(FontCatalogModel&)> {
         // A stub row has no files yet: its family is read first, so that
         // every file of it is deleted, not none.

@@ -42,7 +42,7 @@ void FontCatalogModel::onHeldRowsChanged()
 bool FontCatalogModel::recomputeSelectedIds()
 {
     const bool wholeLibrary =
-        m_filterMode == 0 && isViewUnfiltered() && !hasActiveFilters() && loadedCount >= totalAvailable;
+        viewState.filterMode() == 0 && isViewUnfiltered() && !hasActiveFilters() && !loads.hasMorePages();
     return selection.recompute(*rowStore.read(), wholeLibrary);
 }
 
@@ -157,7 +157,7 @@ void FontCatalogModel::selectCollection(const QString& collectionId)
 {
     if (collectionId.isEmpty())
         return;
-    if (m_activeCollectionId != collectionId || m_filterMode != 7) {
+    if (viewState.activeCollectionId() != collectionId || viewState.filterMode() != 7) {
         // The rows of the collection arrive with its load; they are selected
         // then, not the rows of the view being left.
         setActiveCollectionId(collectionId);

@@ -34,18 +34,15 @@ using Kernova::CatalogActivation::utf8;
 
 void FontCatalogModel::setFileManagerReveal(std::shared_ptr<const Kernova::Platform::FileManagerReveal> reveal)
 {
-    fileManagerReveal = std::move(reveal);
+    desktop.setFileManagerReveal(std::move(reveal));
 }
 
 void FontCatalogModel::revealInExplorer(const QString& filePath)
 {
     if (filePath.isEmpty())
         return;
-    if (!fileManagerReveal)
-        fileManagerReveal =
-            std::make_shared<const Kernova::Platform::FileManagerReveal>(Kernova::Platform::FileManagerReveal::desktop());
     const QPointer<FontCatalogModel> self(this);
-    fileManagerReveal->reveal(faceFilePath(filePath), [self](const QString& folder) {  // a collection face's file
+    desktop.fileManager().reveal(faceFilePath(filePath), [self](const QString& folder) {  // a collection face's file
         if (self)
             emit self->folderSyncToast(Kernova::Platform::FileManagerReveal::notShownMessage(folder),
                                        QStringLiteral("warning"), QStringLiteral("warning"));
@@ -89,7 +86,7 @@ QFont dragLabelFont()
 // The drag image's card colours: the theme's surface, accent and text.
 void FontCatalogModel::setDragColors(const QColor& surface, const QColor& accent, const QColor& text)
 {
-    dragColors = {surface, accent, text};
+    desktop.setDragColors({surface, accent, text});
 }
 
 FontCatalogModel::DragContents FontCatalogModel::dragContents(int row) const
@@ -137,8 +134,6 @@ FontCatalogModel::DragContents FontCatalogModel::dragContents(int row) const
 
 void FontCatalogModel::startDrag(int row)
 {
-    dragSourceRow = row;
-    dragSelectedIds = selection.ids();
     const DragContents contents = dragContents(row);
     if (contents.urls.isEmpty()) {
         logWarn("startDrag: No physical font files exist locally for drag operation.");
@@ -156,11 +151,12 @@ void FontCatalogModel::startDrag(int row)
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath card;
         card.addRoundedRect(QRectF(1, 1, 198, 34), 6, 6);
-        painter.fillPath(card, dragColors.surface);
-        painter.setPen(QPen(dragColors.accent, 1.5));
+        const DesktopActions::DragColors& colors = desktop.dragColors();
+        painter.fillPath(card, colors.surface);
+        painter.setPen(QPen(colors.accent, 1.5));
         painter.drawPath(card);
         painter.setFont(dragLabelFont());
-        painter.setPen(dragColors.text);
+        painter.setPen(colors.text);
         painter.drawText(QRect(14, 0, 172, 36), Qt::AlignLeft | Qt::AlignVCenter, contents.label);
     }
     drag->setPixmap(image);

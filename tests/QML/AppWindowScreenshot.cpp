@@ -5,6 +5,7 @@
 // (a call to a member a controller lacks is one).
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
+#include "app/ProgramCatalogServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
@@ -105,7 +106,7 @@ bool grabTo(QQuickWindow* window, const QString& path, const char* passName)
 int runPass(const Pass& pass, const QString& outDir)
 {
     // The controllers outlive the engine, as in the program.
-    FontCatalogModel model;
+    FontCatalogModel model(programCatalogServices());
     FontSettingsController settings{TestServices::settings()};
     HostConnectorController connector{TestServices::host()};
     FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
@@ -246,7 +247,7 @@ int photographEveryView(const QString& outDir)
     int failures = 0;
     for (const char* preset : {"light", "dark"}) {
         const std::string passName = std::string("views-") + preset;
-        FontCatalogModel model;
+        FontCatalogModel model(programCatalogServices());
         FontSettingsController settings{TestServices::settings()};
         HostConnectorController connector{TestServices::host()};
         FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};

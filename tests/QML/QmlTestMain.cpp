@@ -19,6 +19,7 @@
 #include "app/ActivationLink.h"
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
+#include "app/ProgramCatalogServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
@@ -54,6 +55,7 @@
 #include <QtQuickTest>
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -119,6 +121,16 @@ template <typename Controller, Controller* AppServices::Members::*slot>
 class InApp : public Controller, public QQmlParserStatus
 {
 public:
+    // The catalogue model is given the services the program gives it; the
+    // other controllers make their own.
+    InApp()
+        requires std::is_default_constructible_v<Controller>
+    = default;
+    InApp()
+        requires std::is_same_v<Controller, FontCatalogModel>
+        : Controller(programCatalogServices())
+    {
+    }
     // The runner's own controller of this kind, which App holds when no
     // test object stands in.
     static inline Controller* fallback = nullptr;
@@ -292,7 +304,7 @@ private:
         // The activation engine linked as the program links it, before the
         // catalogue, its first user.
         FontActivator& engine = Kernova::linkActivationEngine();
-        FontCatalogModel catalog;
+        FontCatalogModel catalog{programCatalogServices()};
         FontSettingsController settings{TestServices::settings()};
         HostConnectorController connector{TestServices::host()};
         FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};

@@ -66,10 +66,7 @@ const std::vector<Unit>& layerTable()
           {"fontfile"},
           {"db"},
           {"library/organisation"},
-          {"activation"},
-          {"catalog/filter",
-           "the loader builds rows with the filter's row builder under a filter snapshot, and the row store filters "
-           "and sorts them (the filter's side is still two-way, see kTwoWayLeft)"}}},
+          {"activation"}}},
         {"catalog/systemfonts", 7,
          {{"platform"}, {"fontfile"}, {"db"}, {"library/import"}, {"library"}, {"activation"},
           {"catalog/model", "the rows of the system fonts"}}},
@@ -82,7 +79,9 @@ const std::vector<Unit>& layerTable()
           {"db"},
           {"google"},
           {"analysis"},
-          {"catalog/model", "filters and sorts the model's rows (FontItem, ShownRows, row keys)"},
+          {"catalog/model",
+           "filters and sorts the model's rows (FontItem, ShownRows, row keys); the loader reads them from the "
+           "database under a filter snapshot"},
           {"catalog/systemfonts", "the row builder leaves the hidden system fonts out",
            {"catalog/systemfonts/HiddenSystemFonts.h"}}}},
         {"catalog/folders", 7, {{"platform"}, {"fontfile"}, {"db"}, {"library"}}},
@@ -96,15 +95,15 @@ const std::vector<Unit>& layerTable()
           {"catalog/model", "the Favourites and recently used views load model rows"},
           {"catalog/filter", "tags from the filter's name rules; the usage views sort by use"}}},
         {"catalog/google", 7, {{"db"}, {"google"}, {"catalog/model", "Google rows are model rows"}}},
-        {"catalog/views", 7, {{"catalog/model", "the selection is over the shown rows"}}},
+        {"catalog/views", 7, {{"platform"}, {"catalog/model", "the selection is over the shown rows"}}},
         {"catalog/activation", 7,
          {{"platform"},
           {"db"},
           {"google"},
           {"activation"},
           {"catalog/model", "an activation changes the rows of the row store"},
-          {"catalog/filter", "a family run keeps the filter snapshot it started under",
-           {"catalog/filter/CatalogFilterSnapshot.h"}},
+          {"catalog/filter", "a family run reads its families' rows with the loader",
+           {"catalog/filter/CatalogLoader.h"}},
           {"catalog/views", "a batch acts on the selected rows", {"catalog/views/CatalogSelection.h"}}}},
         {"catalog/detailsmodel", 7,
          {{"platform"},
@@ -132,15 +131,11 @@ const std::vector<Unit>& layerTable()
         {"app", 9,
          {{"platform"}, {"fontfile"}, {"db"}, {"updater"}, {"library/organisation"}, {"library"}, {"google"},
           {"render"}, {"activation"}, {"matcher/engine"}, {"doctor"}, {"connectors"}, {"backup"}, {"print"},
-          {"analysis"}, {"matcher"}, {"catalog/folders"}, {"catalog/organisation"}, {"catalog"}, {"settings"}}},
+          {"analysis"}, {"matcher"}, {"catalog/model"}, {"catalog/folders"}, {"catalog/organisation"}, {"catalog"},
+          {"settings"}}},
     };
     return table;
 }
-
-// Two folders that still include each other (why: the reasons of their edges).
-constexpr std::pair<std::string_view, std::string_view> kTwoWayLeft[] = {
-    {"catalog/model", "catalog/filter"},
-};
 
 // The folder a file belongs to, as the table names folders.
 std::string unitOf(const std::string& path, bool includingFile)
@@ -255,10 +250,7 @@ TEST(IncludeLayers, TheTableGoesDownOrSidewaysWithAReasonAndNeverBothWays)
                 continue;
             }
             const Edge* back = findEdge(*to, unit.name);
-            bool left = false;
-            for (const auto& [a, b] : kTwoWayLeft)
-                left = left || (a == unit.name && b == edge.to) || (b == unit.name && a == edge.to);
-            if (!seen.count(edge.to) && !left)
+            if (!seen.count(edge.to))
                 faults << "  " << unit.name << " -> " << edge.to << ": the folder it includes comes later\n";
             if (to->layer > unit.layer)
                 faults << "  " << unit.name << " -> " << edge.to << " goes up a layer\n";
@@ -266,7 +258,7 @@ TEST(IncludeLayers, TheTableGoesDownOrSidewaysWithAReasonAndNeverBothWays)
                 faults << "  " << unit.name << " -> " << edge.to << " is sideways without a reason\n";
             if (to->layer < unit.layer && (!edge.reason.empty() || !edge.only.empty()))
                 faults << "  " << unit.name << " -> " << edge.to << " goes down and needs no reason\n";
-            if (back && !left)
+            if (back)
                 faults << "  " << unit.name << " <-> " << edge.to << " include each other\n";
         }
     }

@@ -1,5 +1,6 @@
 #include "app/LiveReloadFilter.h"
 #include "app/MainWindowChrome.h"
+#include "app/ProgramCatalogServices.h"
 #include "app/StagedStartup.h"
 #include "app/StartupContext.h"
 #include "catalog/FontCatalogModel.h"
@@ -74,7 +75,7 @@ TEST(MainWindowChrome, ClosingQuitsUnlessRefused)
     };
     for (const auto& c : cases) {
         const fs::path dir = Kernova::Test::makeTempDir("close");
-        FontCatalogModel model;
+        FontCatalogModel model(programCatalogServices());
         QQmlApplicationEngine engine;
         FramelessShadowFilter filter;
         StartupContext ctx;

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/ProgramCatalogServices.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 
@@ -42,7 +43,7 @@ void pump(int ms, const std::function<void()>& sample = {})
 
 TEST(SplashScreen, ProgressNeverMovesBack)
 {
-    FontCatalogModel model;
+    FontCatalogModel model(programCatalogServices());
     model.setStartupProgress(10, QStringLiteral("Starting Kernova..."));  // as the shell does
     Theme theme;
     QQmlApplicationEngine engine;
@@ -70,7 +71,7 @@ TEST(SplashScreen, ProgressNeverMovesBack)
 
 TEST(SplashScreen, FadeOutOnceThenClose)
 {
-    FontCatalogModel model;
+    FontCatalogModel model(programCatalogServices());
     Theme theme;
     QQmlApplicationEngine engine;
     QQuickWindow* splash = loadSplash(engine, model, theme);
@@ -98,7 +99,7 @@ TEST(SplashScreen, FadeOutOnceThenClose)
 // splash is an opaque card and closes at once, without its fade.
 TEST(SplashScreen, WithoutACompositorItIsOpaqueAndClosesAtOnce)
 {
-    FontCatalogModel model;
+    FontCatalogModel model(programCatalogServices());
     Theme theme;
     struct Case { const char* name; bool translucent; int alpha; double margin; bool closedAtOnce; };
     const Case cases[] = {{"composited", true, 0, 6, false}, {"not composited", false, 255, 0, true}};
@@ -123,7 +124,7 @@ TEST(SplashScreen, WithoutACompositorItIsOpaqueAndClosesAtOnce)
 // whichever is shown stops moving once the splash has closed.
 TEST(SplashScreen, FollowsTheHandedThemeAndStopsWhenClosed)
 {
-    FontCatalogModel model;
+    FontCatalogModel model(programCatalogServices());
     Theme theme;
     struct Case { const char* name; const char* preset; bool dark; };
     const Case cases[] = {{"light", "light", false}, {"dark", "dark", true}};

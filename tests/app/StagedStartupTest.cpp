@@ -1,3 +1,4 @@
+#include "app/ProgramCatalogServices.h"
 #include "app/StagedStartup.h"
 #include "app/StartupContext.h"
 #include "catalog/FontCatalogModel.h"
@@ -49,7 +50,7 @@ TEST(StagedStartup, WorkspaceFailureEndsStartup)
          "Kernova could not start properly."},
     };
     for (const auto& c : cases) {
-        FontCatalogModel model;
+        FontCatalogModel model(programCatalogServices());
         QQmlApplicationEngine engine;
         StartupContext ctx;
         ctx.catalogModel = &model;
@@ -77,7 +78,7 @@ TEST(StagedStartup, WorkspaceFailureEndsStartup)
 
 TEST(StagedStartup, HiddenStartRevealsWithoutShowing)
 {
-    FontCatalogModel model;
+    FontCatalogModel model(programCatalogServices());
     QQmlApplicationEngine engine;
     StartupContext ctx;
     ctx.catalogModel = &model;
@@ -119,7 +120,7 @@ TEST(StagedStartup, RevealFollowsTheFirstFrameWithTheCatalogue)
         {"loaded before any frame", false, false, false},
     };
     for (const auto& c : cases) {
-        FontCatalogModel model;
+        FontCatalogModel model(programCatalogServices());
         QQuickWindow window;
         StartupContext ctx;
         ctx.catalogModel = &model;
@@ -172,7 +173,7 @@ TEST(StagedStartup, FirstScanMarkerClearsWhenTheLastPartIsStored)
 {
     Kernova::FontDatabase& db = Kernova::FontDatabase::getInstance();
     ASSERT_TRUE(db.initialize());
-    FontCatalogModel model;
+    FontCatalogModel model(programCatalogServices());
     StartupContext ctx;
     ctx.catalogModel = &model;
     ASSERT_TRUE(db.saveAppConfig(kFirstScanPendingKey, "1"));
@@ -201,7 +202,7 @@ TEST(StagedStartup, WaitingWorkspaceOpensOnTheFirstStoredFontsOnce)
         {"workspace already revealed", false, true, 0},
     };
     for (const auto& c : cases) {
-        FontCatalogModel model;
+        FontCatalogModel model(programCatalogServices());
         StartupContext ctx;
         ctx.catalogModel = &model;
         ctx.workspaceRevealed = c.revealed;
@@ -228,7 +229,7 @@ TEST(StagedStartup, WaitingWorkspaceOpensOnTheFirstStoredFontsOnce)
 // animation) once, after the step has returned.
 TEST(StagedStartup, PresentingReleasesTheSplash)
 {
-    FontCatalogModel model;
+    FontCatalogModel model(programCatalogServices());
     StartupContext ctx;
     ctx.catalogModel = &model;
     auto* splash = new QWindow;

@@ -4,8 +4,12 @@
 // folder filled with generated families, and a model over it whose
 // background tasks wait in a queue until the test runs them.
 
+#include "activation/FontActivator.h"
+#include "analysis/BackgroundJobQueue.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -44,26 +48,24 @@ public:
     }
     static QSet<QString> pending(FontCatalogModel& m)
     {
-        QMutexLocker lock(&m.hydrationMutex);
-        return m.pendingHydrationRows;
+        return m.hydration.pending();
     }
     static int hydratedCount(FontCatalogModel& m) { return m.rowStore.hydratedCount(); }
     static void setCursor(FontCatalogModel& m, int loaded, int total)
     {
-        m.loadedCount = loaded;
-        m.totalAvailable = total;
+        m.loads.setCursor(loaded, total);
     }
-    static std::pair<int, int> cursor(FontCatalogModel& m) { return {m.loadedCount, m.totalAvailable}; }
+    static std::pair<int, int> cursor(FontCatalogModel& m) { return {m.loads.loadedCount(), m.loads.totalAvailable()}; }
     // What adding a watched folder does once its files are indexed.
     static void enterCachingStage(FontCatalogModel& m)
     {
-        m.m_isIngesting = true;
-        m.m_ingestionStage = 2;
+        m.progress.beginScan(QStringLiteral("Fonts"));
+        m.progress.beginCaching(0);
     }
     static void setGoogleRows(FontCatalogModel& m, const QList<FontItem>& rows) { m.rowStore.setGoogleRows(rows); }
     // What the search setter does when it filters in memory: a new
     // generation without a load.
-    static void advanceGenerationWithoutLoad(FontCatalogModel& m) { ++*m.loadGeneration; }
+    static void advanceGenerationWithoutLoad(FontCatalogModel& m) { m.loads.advanceGeneration(); }
 };
 
 namespace Kernova::Test {
@@ -185,8 +187,12 @@ protected:
     {
         CatalogServices s;
         s.database = db.get();
+        s.engine = &FontActivator::getInstance();
         s.activeFontPaths = [] { return std::vector<std::string>(); };
         s.favoritePaths = [] { return std::vector<std::string>(); };
+        s.collections = &CollectionStore::instance();  // the test home's
+        s.jobQueue = Kernova::BackgroundJobQueue::instance();
+        s.protection = &WindowsFontProtection::instance();
         s.runTask = tasks.runner();
         return s;
     }

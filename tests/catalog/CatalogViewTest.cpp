@@ -1,16 +1,19 @@
 // The main window's grid of font cards over a catalogue of real fonts.
+#include "activation/FontActivator.h"
 #include "app/AppServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/organisation/FontLicenseStore.h"
+#include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
 #include "settings/FontSettingsController.h"
 #include "tests/settings/SettingsTestServices.h"
-#include "tests/catalog/DejaVuCatalogue.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "tests/catalog/DejaVuCatalogue.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -135,7 +138,9 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
     ASSERT_GE(families.size(), 2u);
 
     {
-        FontCatalogModel model(catalogServicesFor(&db));
+        FontCatalogModel model(
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                               WindowsFontProtection::instance()));
         ShellForViews shell;
         QQuickView view;
         shell.install(*view.engine(), model);
@@ -196,7 +201,9 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
     ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, folder).empty());
 
     {
-        FontCatalogModel model(catalogServicesFor(&db));
+        FontCatalogModel model(
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                               WindowsFontProtection::instance()));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         ShellForViews shell;
         QQuickView view;
@@ -352,7 +359,9 @@ TEST(CatalogView, AViewShrinksWhileACardAheadIsBuilt)
 
     {
         const QtWarnings warnings;
-        FontCatalogModel model(catalogServicesFor(&db));
+        FontCatalogModel model(
+            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                               WindowsFontProtection::instance()));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         ShellForViews shell;
         QQuickView view;

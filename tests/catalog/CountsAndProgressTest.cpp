@@ -5,7 +5,9 @@
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "catalog/activation/ActivationDecisions.h"
+#include "catalog/model/CatalogCounts.h"
 #include "catalog/model/CatalogNotices.h"
+#include "catalog/model/CatalogProgress.h"
 #include "catalog/model/CountsRefresh.h"
 #include "catalog/model/FolderIndexedMessage.h"
 #include "tests/render/TestSpecimenEngines.h"
@@ -65,6 +67,140 @@ TEST(CountsRefresh, RequestsWhileOneRunsMakeOneMoreRun)
         EXPECT_EQ(flight.finish(), std::nullopt) << "the queue is taken once";
         EXPECT_TRUE(flight.begin(true)) << "nothing runs any more";
     }
+}
+
+// A refresh's figures as the sidebar shows them, and which counts changed.
+TEST(CatalogCounts, ARefreshPublishesItsFiguresAndNamesWhatChanged)
+{
+    using Count = CatalogCounts::Count;
+    CategoryCounts first;
+    first.stats.totalFonts = 12;
+    first.stats.uniqueLocal = 10;
+    first.stats.systemFonts = 3;
+    first.stats.colorFonts = 2;
+    first.stats.variableFonts = 1;
+    first.stats.openTypeFonts = 5;
+    first.google = 40;
+    first.googleColor = 4;
+    first.googleVariable = 7;
+    first.recent = 2;
+    first.mostUsed = 1;
+    struct Case {
+        const char* name;
+        std::function<void(CategoryCounts&)> change;
+        std::vector<Count> changed;
+    };
+    const Case cases[] = {
+        {"the same figures again", [](CategoryCounts&) {}, {}},
+        {"only the total moves", [](CategoryCounts& c) { c.stats.totalFonts = 13; }, {}},
+        {"a Google colour family more", [](CategoryCounts& c) { ++c.googleColor; }, {Count::Color}},
+        {"a local variable font more", [](CategoryCounts& c) { ++c.stats.variableFonts; }, {Count::Variable}},
+        {"Google off and a use less",
+         [](CategoryCounts& c) {
+             c.google = 0;
+             c.recent = 1;
+         },
+         {Count::Google, Count::Recent}},
+        {"every count", [](CategoryCounts& c) {
+             c.stats.systemFonts = 4;
+             c.stats.adobeFonts = 1;
+             c.stats.colorFonts = 3;
+             c.stats.openTypeFonts = 6;
+             c.stats.variableFonts = 2;
+             c.google = 41;
+             c.recent = 3;
+             c.mostUsed = 2;
+         },
+         {Count::System, Count::Google, Count::Adobe, Count::Color, Count::OpenType, Count::Variable, Count::Recent,
+          Count::MostUsed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogCounts counts;
+        counts.take(first);
+        CategoryCounts next = first;
+        c.change(next);
+        EXPECT_EQ(counts.take(next), c.changed);
+        EXPECT_EQ(counts.total(), next.stats.totalFonts);
+        EXPECT_EQ(counts.uniqueLocal(), 10);
+        EXPECT_EQ(counts.color(), next.googleColor + next.stats.colorFonts) << "Google's colour families count too";
+        EXPECT_EQ(counts.variable(), next.googleVariable + next.stats.variableFonts);
+        EXPECT_EQ(counts.google(), next.google);
+        EXPECT_EQ(counts.mostUsed(), next.mostUsed);
+    }
+
+    CatalogCounts seeded;
+    seeded.seed(Kernova::CatalogStats());
+    EXPECT_EQ(seeded.total(), 0) << "no stored statistics: nothing shown";
+    Kernova::CatalogStats stored = first.stats;
+    stored.totalFonts = (int64_t(1) << 32) + 9;
+    seeded.seed(stored);
+    EXPECT_EQ(seeded.total(), 9) << "the low 32 bits";
+    EXPECT_EQ(seeded.system(), 3);
+    EXPECT_EQ(seeded.openType(), 5);
+    EXPECT_FALSE(seeded.setRecentTimeFrame(0)) << "the frame is already the first";
+    EXPECT_TRUE(seeded.setRecentTimeFrame(2));
+    EXPECT_EQ(seeded.recentTimeFrame(), 2);
+}
+
+// The preview warm-up reports only move the caching stage of an ingestion
+// still shown; every other stage keeps its figures and words.
+TEST(CatalogProgress, WarmUpReportsCountOnlyInTheCachingStage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CatalogProgress&)> before;
+        bool counted;
+        QString words;  // after a report of 3 of 4
+    };
+    const Case cases[] = {
+        {"nothing ingested", [](CatalogProgress&) {}, false, QString()},
+        {"still indexing", [](CatalogProgress& p) { p.beginScan(QStringLiteral("Fonts")); }, false,
+         QStringLiteral("Scanning fonts in Fonts...")},
+        {"caching", [](CatalogProgress& p) {
+             p.beginScan(QStringLiteral("Fonts"));
+             p.beginCaching(4);
+         },
+         true, QStringLiteral("Caching previews: 3 / 4 (75%)")},
+        {"caching, after a load ended its display", [](CatalogProgress& p) {
+             p.beginScan(QStringLiteral("Fonts"));
+             p.beginCaching(4);
+             p.stopIngesting();
+         },
+         false, QStringLiteral("Found 4 fonts. Warming preview cache...")},
+        {"the folder could not be read", [](CatalogProgress& p) {
+             p.beginScan(QStringLiteral("Fonts"));
+             p.abandonIngestion();
+         },
+         false, QStringLiteral("Scanning fonts in Fonts...")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogProgress progress;
+        c.before(progress);
+        const int stage = progress.ingestionStage();
+        EXPECT_EQ(progress.cachingProgress(3, 4), c.counted);
+        EXPECT_EQ(progress.ingestionStatusText(), c.words);
+        EXPECT_EQ(progress.ingestionCurrent(), c.counted ? 3 : 0);
+        EXPECT_EQ(progress.cachingFinished(4), c.counted);
+        EXPECT_EQ(progress.ingestionStage(), stage);
+        if (c.counted) {
+            EXPECT_EQ(progress.ingestionStatusText(), Kernova::syncedFontsText(4));
+            EXPECT_EQ(progress.ingestionCurrent(), 4);
+            progress.clearIngestion();
+            EXPECT_FALSE(progress.ingesting());
+            EXPECT_EQ(progress.ingestionStage(), 0);
+            EXPECT_TRUE(progress.ingestionStatusText().isEmpty());
+        }
+    }
+
+    CatalogProgress indexing;
+    indexing.beginScan(QStringLiteral("Fonts"));
+    indexing.indexed(2, 9, QStringLiteral("a.ttf"));
+    EXPECT_EQ(indexing.ingestionStatusText(), QStringLiteral("Indexing fonts: 2 / 9 (a.ttf)"));
+    EXPECT_EQ(indexing.ingestionStage(), 1);
+    EXPECT_FALSE(indexing.cachingProgress(3, 9)) << "the scan's own figures stay";
+    EXPECT_EQ(indexing.ingestionCurrent(), 2);
 }
 
 TEST_F(CatalogTest, GoogleCountIsUnknownUntilItsCatalogueLoads)

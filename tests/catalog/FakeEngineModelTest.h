@@ -17,8 +17,10 @@ protected:
     void SetUp() override
     {
         CatalogTest::SetUp();
-        model = makeModel();
-        model->setActivationEngine(fake.engine.get());
+        // The model drives the engine its services give it.
+        CatalogServices services = servicesWithQueue();
+        services.engine = fake.engine.get();
+        model = std::make_unique<FontCatalogModel>(services);
     }
 
     // A hydrated family row whose styles are files the fake engine can load,

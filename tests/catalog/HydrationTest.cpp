@@ -1,5 +1,7 @@
 // Filling stub rows in: the asynchronous and synchronous paths, eviction and
 // the visible viewport.
+#include "catalog/model/HydrationQueue.h"
+#include "catalog/model/ViewportWarmup.h"
 #include "platform/SystemFontDirectories.h"
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenRenderCall.h"
@@ -26,6 +28,74 @@ using Kernova::Test::familyName;
 using Kernova::Test::familyKeys;
 using Kernova::Test::stubRows;
 using Kernova::Test::styleEntry;
+
+// A family is claimed for hydration once until its hydration ends, and the
+// inputs taken with a claim are those last set.
+TEST(HydrationQueue, AFamilyIsInFlightOnceUntilReleased)
+{
+    struct Case {
+        const char* name;
+        std::vector<QString> inFlight;  // claimed before, still running
+        std::vector<QString> offered;
+        std::vector<size_t> claimed;
+    };
+    const QString a = QStringLiteral("alpha");
+    const QString b = QStringLiteral("bravo");
+    const QString c = QStringLiteral("charlie");
+    const Case cases[] = {
+        {"nothing in flight", {}, {a, b}, {0, 1}},
+        {"one in flight", {a}, {a, b, c}, {1, 2}},
+        {"offered twice", {}, {b, b, a}, {0, 2}},
+        {"all in flight", {a, b}, {b, a}, {}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        HydrationQueue queue;
+        HydrationQueue::Inputs inputs;
+        inputs.previewText = QStringLiteral("Hamburgefonstiv");
+        inputs.classificationFilter = 3;
+        queue.setInputs(inputs);
+        queue.claim(tc.inFlight);
+        const HydrationQueue::Claim claim = queue.claim(tc.offered);
+        EXPECT_EQ(claim.claimed, tc.claimed);
+        EXPECT_EQ(claim.inputs.previewText, inputs.previewText);
+        EXPECT_EQ(claim.inputs.classificationFilter, 3);
+        queue.release(tc.offered);
+        EXPECT_EQ(queue.claim(tc.offered).claimed.size(), QSet<QString>(tc.offered.begin(), tc.offered.end()).size())
+            << "released, every family may be claimed again";
+    }
+    HydrationQueue queue;
+    queue.claim({a, b});
+    queue.forgetPending();
+    EXPECT_TRUE(queue.pending().isEmpty());
+    EXPECT_EQ(queue.claim({a}).claimed.size(), 1u);
+}
+
+// The warm-up's specimen height stays the last one given, and no empty
+// request reaches the worker.
+TEST(ViewportWarmup, KeepsTheLastHeightAndHandsOnlyRequests)
+{
+    ViewportWarmup viewport;
+    EXPECT_FALSE(viewport.hasVisibleRows()) << "nothing shown yet";
+    viewport.show(4, 9, 72);
+    viewport.show(5, 3, -1);
+    EXPECT_EQ(viewport.specimenHeight(), 72);
+    EXPECT_FALSE(viewport.hasVisibleRows()) << "a range that ends before it starts";
+    viewport.show(5, 5, 0);
+    EXPECT_TRUE(viewport.hasVisibleRows());
+    EXPECT_EQ(viewport.specimenHeight(), 72);
+    int handed = 0;
+    viewport.setHandler([&](int first, int last, const QList<SpecimenWarmupRequest>& requests, int before, int after,
+                            int start) {
+        ++handed;
+        EXPECT_EQ(std::make_tuple(first, last, requests.size(), before, after, start),
+                  std::make_tuple(5, 5, qsizetype(1), 12, 12, 0));
+    });
+    viewport.request(5, 5, {}, 12, 0);
+    EXPECT_EQ(handed, 0);
+    viewport.request(5, 5, {SpecimenWarmupRequest()}, 12, 0);
+    EXPECT_EQ(handed, 1);
+}
 
 TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
 {

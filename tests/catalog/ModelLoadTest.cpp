@@ -1,4 +1,5 @@
 // Loading the view from the database and paging.
+#include "catalog/model/CatalogLoads.h"
 #include "catalog/model/RowChanges.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
@@ -9,6 +10,63 @@ namespace {
 
 using Access = FontCatalogModelTestAccess;
 using Kernova::Test::CatalogTest;
+
+// A load of the view shown changes its rows in place unless they were
+// replaced another way since; only the newest request ends the loading.
+TEST(CatalogLoads, ALoadKnowsTheViewItShowsAndTheNewestRequest)
+{
+    CatalogLoads::ViewChoices library;
+    CatalogLoads::ViewChoices search = library;
+    search.search = QStringLiteral("sans");
+    struct Case {
+        const char* name;
+        std::function<void(CatalogLoads&)> after;  // after a load of `library` was applied
+        bool showsLibrary;
+    };
+    const Case cases[] = {
+        {"nothing else", [](CatalogLoads&) {}, true},
+        {"rows replaced outside a load", [](CatalogLoads& l) { l.rowsReplacedOutsideALoad(); }, false},
+        {"the load's own reset", [](CatalogLoads& l) {
+             l.beginApplying();
+             l.rowsReplacedOutsideALoad();
+         },
+         true},
+        {"a search applied", [&search](CatalogLoads& l) {
+             l.beginApplying();
+             l.endApplying(search);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogLoads loads;
+        EXPECT_FALSE(loads.showsView(library)) << "no load applied yet";
+        loads.beginApplying();
+        loads.endApplying(library);
+        c.after(loads);
+        EXPECT_EQ(loads.showsView(library), c.showsLibrary);
+    }
+
+    CatalogLoads loads;
+    loads.setCursor(80, 200);
+    const qint64 first = loads.requestLoad();
+    EXPECT_EQ(loads.loadedCount(), 0) << "a new load pages from the start";
+    EXPECT_TRUE(loads.hasMorePages());
+    const qint64 second = loads.requestLoad();
+    loads.advanceGeneration();  // a search filtered in memory
+    EXPECT_FALSE(loads.isCurrent(second));
+    EXPECT_FALSE(loads.isLatestRequest(first));
+    EXPECT_TRUE(loads.isLatestRequest(second)) << "its result ends the loading, stale or not";
+    loads.pageRead(150);
+    loads.allPagesRead();
+    EXPECT_FALSE(loads.hasMorePages());
+    EXPECT_TRUE(loads.takeFirstApplied());
+    EXPECT_FALSE(loads.takeFirstApplied());
+    EXPECT_TRUE(loads.beginPathToFamilyLoad());
+    EXPECT_FALSE(loads.beginPathToFamilyLoad()) << "one side load at a time";
+    loads.endPathToFamilyLoad();
+    EXPECT_TRUE(loads.beginPathToFamilyLoad());
+}
 
 TEST_F(CatalogTest, CompactIndexHydratesTheFirst120Families)
 {

@@ -1,6 +1,11 @@
 // What the sidebar's organisation lists keep: the expansion of the
 // collection tree, and lists rebuilt only after they were marked stale.
+#include "catalog/organisation/CatalogOrganisation.h"
+#include "catalog/organisation/CollectionExport.h"
 #include "catalog/organisation/OrganisationLists.h"
+#include "library/organisation/CollectionStore.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +54,44 @@ TEST(StaleList, BuiltOnTheFirstReadAfterItWasMarkedStale)
     list.markStale();
     EXPECT_EQ(list.read(build), QVariantList{2});
     EXPECT_EQ(builds, 2);
+}
+
+// The sidebar's two lists go stale on their own, and the collection
+// exporter is made once.
+TEST(CatalogOrganisation, EachListIsBuiltAgainOnlyAfterItsOwnMark)
+{
+    CatalogOrganisation organisation;
+    int collectionBuilds = 0;
+    int tagBuilds = 0;
+    const auto collections = [&] { return QVariantList{++collectionBuilds}; };
+    const auto tags = [&] { return QVariantList{++tagBuilds}; };
+    organisation.collections(collections);
+    organisation.userTags(tags);
+    organisation.markUserTagsStale();
+    EXPECT_TRUE(organisation.userTagsStale());
+    EXPECT_EQ(organisation.collections(collections), QVariantList{1}) << "the collections were not marked";
+    EXPECT_EQ(organisation.userTags(tags), QVariantList{2});
+    organisation.markCollectionsStale();
+    EXPECT_FALSE(organisation.userTagsStale());
+    EXPECT_EQ(organisation.collections(collections), QVariantList{2});
+    EXPECT_EQ(organisation.userTags(tags), QVariantList{2});
+
+    const int revision = organisation.pathListRevision();
+    organisation.pathListsChanged();
+    EXPECT_NE(organisation.pathListRevision(), revision);
+
+    CollectionStore* store = nullptr;
+    int made = 0;
+    const auto make = [&] {
+        ++made;
+        return std::make_shared<CollectionExporter>(*store);
+    };
+    QTemporaryDir dir;
+    CollectionStore own(dir.path().toStdString());
+    store = &own;
+    CollectionExporter* first = &organisation.exporter(make);
+    EXPECT_EQ(&organisation.exporter(make), first);
+    EXPECT_EQ(made, 1);
 }
 
 }  // namespace

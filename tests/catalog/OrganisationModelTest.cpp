@@ -1,5 +1,7 @@
 // The catalogue's organisation members: the collection tree and leaving a
 // deleted collection's view, user tags, automatic tagging and favourites.
+#include "activation/FontActivator.h"
+#include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/catalog/DejaVuCatalogue.h"
@@ -31,6 +33,21 @@ protected:
     std::unique_ptr<CollectionStore> store;
     std::unique_ptr<FontCatalogModel> model;
 };
+
+// The program's services give the model the store it organises with.
+TEST_F(CatalogTest, TheModelOrganisesWithTheStoreItsServicesGive)
+{
+    CollectionStore store(Kernova::Test::makeTempDir("services-store"));
+    (void)store.load();
+    CatalogServices s = catalogServicesFor(db.get(), FontActivator::getInstance(), store,
+                                           WindowsFontProtection::instance());
+    s.runTask = tasks.runner();
+    FontCatalogModel model(s);
+    const size_t before = store.getCollections().size();
+    model.createCollection("Logos");
+    EXPECT_EQ(store.getCollections().size(), before + 1);
+    EXPECT_EQ(model.collections().size(), static_cast<qsizetype>(before + 1));
+}
 
 TEST_F(OrganisationModel, CollectionTreeAndEdits)
 {

@@ -4,6 +4,7 @@
 #include "catalog/filter/RowFilter.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/model/ShownRows.h"
+#include "tests/catalog/CatalogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,40 @@ TEST(ShownRows, FilterAndOrderCachesLetAReplacedListGo)
         releaseFoldedNamesOfUnheldLists();
         releaseFoldedTextsOfUnheldLists();
         EXPECT_TRUE(probe.isDetached()) << "the replaced list is still kept by a cache";
+    }
+}
+
+// The model's row store lets a cache go of the list a write replaced, so
+// the rows of an earlier view are not kept alive until the next sort.
+using Kernova::Test::CatalogTest;
+
+TEST_F(CatalogTest, AWriteOfTheModelsRowsLetsTheCachesGoOfTheListItReplaced)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QList<FontItem>&)> use;
+    };
+    const std::vector<Case> cases = {
+        {"name order", [](const QList<FontItem>& held) {
+             ShownRows shown(held);
+             sortRowsFull(shown, SortNameDescending, QString(), 0);
+         }},
+        {"search", [](const QList<FontItem>& held) {
+             RowFilterInputs in;
+             in.searchText = QStringLiteral("a");
+             filterLibraryShown(held, false, in, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = makeModel();
+        QList<FontItem> held = heldRows();
+        FontCatalogModelTestAccess::setRows(*model, held);
+        c.use(held);
+        const QString probe = std::as_const(held).first().family;
+        held = QList<FontItem>();
+        FontCatalogModelTestAccess::setRows(*model, Kernova::Test::stubRows(3));
+        EXPECT_TRUE(probe.isDetached()) << "the replaced rows are still kept by a cache";
     }
 }
 

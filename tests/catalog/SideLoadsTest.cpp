@@ -9,6 +9,21 @@ using Access = FontCatalogModelTestAccess;
 using Kernova::Test::CatalogTest;
 using Kernova::Test::styleEntry;
 
+// A model given no background jobs (a test, a benchmark) answers the
+// classifier's questions with nothing and takes its commands without effect.
+TEST_F(CatalogTest, WithoutBackgroundJobsTheClassifierCommandsDoNothing)
+{
+    CatalogServices s = servicesWithQueue();
+    s.jobQueue = nullptr;
+    FontCatalogModel model(s);
+    model.setClassificationWorker(nullptr);
+    model.runAiClassification(true);
+    model.refreshUnclassifiedCount();
+    model.setAppMinimized(true);
+    EXPECT_EQ(model.unclassifiedCount(), 0);
+    EXPECT_FALSE(model.isSmartHybridActive());
+}
+
 TEST_F(CatalogTest, SystemRowsCacheHoldsTheSystemFamilies)
 {
     const auto& dirs = Kernova::Platform::systemFontDirectories();

@@ -3,6 +3,7 @@
 // waterfall, the style cards, copying a glyph, skin-tone swatches and small
 // capitals drawn by the provider. Screenshots go to the build folder in the
 // light and the dark theme.
+#include "activation/FontActivator.h"
 #include "app/AppServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
@@ -10,6 +11,8 @@
 #include "catalog/organisation/FontLicenseStore.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
+#include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenRenderCall.h"
@@ -111,7 +114,9 @@ protected:
         db = new Kernova::FontDatabase(dir);
         if (!db->initialize() || !storeFonts(*db))
             return;
-        model = new FontCatalogModel(catalogServicesFor(db));
+        model = new FontCatalogModel(
+            catalogServicesFor(db, FontActivator::getInstance(), CollectionStore::instance(),
+                               WindowsFontProtection::instance()));
         view = new QQuickView;
         // What the shell gives every engine besides the catalogue.
         theme = new Theme;

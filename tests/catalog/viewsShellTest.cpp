@@ -4,7 +4,9 @@
 // native-script setting.
 #include "tests/catalog/viewsTestSupport.h"
 
+#include "catalog/views/DesktopActions.h"
 #include "platform/FileManagerReveal.h"
+#include "platform/FileTrash.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -24,6 +26,44 @@ using namespace Kernova::Test;
 namespace {
 
 class ViewsShellTest : public ViewsTest {};
+
+// Files go to the Trash a test set, else to the desktop's; the file manager
+// is the one set, else the desktop's, made once.
+TEST(DesktopActions, TheDesktopsOwnStandsInForWhatIsNotSet)
+{
+    using Trash = bool (*)(const QString&, std::string&);
+    struct Case {
+        const char* name;
+        std::function<void(DesktopActions&)> set;
+        bool desktopsTrash;
+    };
+    const Case cases[] = {
+        {"nothing set", [](DesktopActions&) {}, true},
+        {"a test's own", [](DesktopActions& d) { d.setFileTrash([](const QString&, std::string&) { return true; }); },
+         false},
+        {"a test's own, then none", [](DesktopActions& d) {
+             d.setFileTrash([](const QString&, std::string&) { return true; });
+             d.setFileTrash({});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopActions desktop;
+        c.set(desktop);
+        const DesktopActions::FileTrashFunction trash = desktop.fileTrash();
+        ASSERT_TRUE(trash);
+        const Trash* target = trash.target<Trash>();
+        EXPECT_EQ(target != nullptr && *target == &Kernova::Platform::moveFileToTrash, c.desktopsTrash);
+    }
+
+    DesktopActions desktop;
+    const Kernova::Platform::FileManagerReveal* made = &desktop.fileManager();
+    EXPECT_EQ(&desktop.fileManager(), made) << "the desktop's is made once";
+    auto own = std::make_shared<const Kernova::Platform::FileManagerReveal>();
+    desktop.setFileManagerReveal(own);
+    EXPECT_EQ(&desktop.fileManager(), own.get());
+}
 
 TEST_F(ViewsShellTest, GridColumnsStayBetweenOneAndSix)
 {

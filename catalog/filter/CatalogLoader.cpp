@@ -1,4 +1,4 @@
-#include "catalog/model/CatalogLoader.h"
+#include "catalog/filter/CatalogLoader.h"
 
 #include "catalog/model/RowKeys.h"
 #include "db/FontDatabase.h"

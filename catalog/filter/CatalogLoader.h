@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/model/CatalogFilterSnapshot.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
 #include "db/SqlCondition.h"

@@ -1,0 +1,15 @@
+#include "app/ProgramCatalogServices.h"
+
+#include "activation/FontActivator.h"
+#include "analysis/BackgroundJobQueue.h"
+#include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
+#include "library/organisation/CollectionStore.h"
+
+CatalogServices programCatalogServices()
+{
+    CatalogServices s = catalogServicesFor(&Kernova::FontDatabase::getInstance(), FontActivator::getInstance(),
+                                           CollectionStore::instance(), WindowsFontProtection::instance());
+    s.jobQueue = Kernova::BackgroundJobQueue::instance();
+    return s;
+}
