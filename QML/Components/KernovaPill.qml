@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Kernova
 
@@ -13,11 +15,21 @@ Rectangle {
     property color textColor: Theme.textPrimary
     // The room beside the label, both sides together.
     property real padding: 20
-    // A plain label when false: no hover, no clicks.
+    // A plain label when false: no hover, no clicks. Read once, when the
+    // pill is made.
     property bool interactive: true
     property int cursorShape: Qt.ArrowCursor
-    readonly property bool hovered: pillArea.containsMouse
+    readonly property bool hovered: pointerArea !== null && pointerArea.containsMouse
     signal clicked()
+
+    // Only a pill that answers the pointer gets an area for it: the plain
+    // labels sit on every card of the grid, which makes cards by the
+    // hundred while it scrolls.
+    property MouseArea pointerArea: null
+    Component.onCompleted: {
+        if (interactive)
+            pointerArea = pointerAreaShape.createObject(pill)
+    }
 
     implicitWidth: pillLabel.implicitWidth + padding
     Text {
@@ -31,12 +43,13 @@ Rectangle {
         font.letterSpacing: pill.letterSpacing
         color: pill.textColor
     }
-    MouseArea {
-        id: pillArea
-        anchors.fill: parent
-        enabled: pill.interactive
-        hoverEnabled: pill.interactive
-        cursorShape: pill.cursorShape
-        onClicked: pill.clicked()
+    Component {
+        id: pointerAreaShape
+        MouseArea {
+            anchors.fill: pill
+            hoverEnabled: true
+            cursorShape: pill.cursorShape
+            onClicked: pill.clicked()
+        }
     }
 }

@@ -157,32 +157,14 @@ Rectangle {
 
     Timer { id: glyphTimer; interval: 350; onTriggered: drawer.apply() }
 
-    component Pill: Rectangle {
-        id: pill
-        property string text
+    component Pill: KernovaPill {
         property bool selected: false
-        signal clicked()
-        implicitWidth: pillLabel.implicitWidth + 20
         implicitHeight: 26
         radius: Theme.radiusPill
-        color: selected ? Theme.colorAccent : (pillArea.containsMouse ? Theme.bgHover : Theme.bgSubtle)
+        color: selected ? Theme.colorAccent : (hovered ? Theme.bgHover : Theme.bgSubtle)
         border.color: selected ? Theme.colorAccent : Theme.borderColor
-        Text {
-            id: pillLabel
-            textFormat: Text.PlainText
-            anchors.centerIn: parent
-            text: pill.text
-            font.family: Theme.fontUi
-            font.pixelSize: 11
-            color: pill.selected ? Theme.textOnAccent : Theme.textSecondary
-        }
-        MouseArea {
-            id: pillArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: pill.clicked()
-        }
+        textColor: selected ? Theme.textOnAccent : Theme.textSecondary
+        cursorShape: Qt.PointingHandCursor
     }
 
     ColumnLayout {

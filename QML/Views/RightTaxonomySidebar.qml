@@ -355,16 +355,12 @@ Rectangle {
         color: Theme.bgActive
         Text { textFormat: Text.PlainText; id: badgeLabel; anchors.centerIn: parent; font.family: Theme.fontUi; font.pixelSize: 9; font.weight: Font.Bold; color: Theme.textSecondary }
     }
-    component SmallButton: Rectangle {
-        id: sb
-        property string text: ""
-        signal clicked()
-        width: sbLabel.implicitWidth + 14
+    component SmallButton: KernovaSmallButton {
+        padding: 14
         height: 22
         radius: Theme.radiusSm
-        color: sbArea.containsMouse ? Theme.bgActive : Theme.bgSubtle
-        border.color: Theme.borderColor
-        Text { textFormat: Text.PlainText; id: sbLabel; anchors.centerIn: parent; text: sb.text; font.family: Theme.fontUi; font.pixelSize: 10; font.weight: Font.DemiBold; color: Theme.textPrimary }
-        MouseArea { id: sbArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: sb.clicked() }
+        fontSize: 10
+        fontWeight: Font.DemiBold
+        hoverColor: Theme.bgActive
     }
 }

@@ -249,6 +249,19 @@ Item {
             compare(findChild(card, "classificationBadge").visible, data.cls, "classification badge")
         }
 
+        // The header's pills are plain labels: a grid makes cards by the
+        // hundred, and none of them gets a pointer area for its pills.
+        function test_header_pills_take_no_pointer() {
+            var card = make({ width: 620, subfamilyName: "Regular", fontVersion: "1.000" })
+            var names = ["formatPill", "stylePill", "versionBadge"]
+            for (var i = 0; i < names.length; ++i) {
+                var pill = findChild(card, names[i])
+                verify(pill !== null && pill.visible, names[i])
+                for (var c = 0; c < pill.children.length; ++c)
+                    compare(pill.children[c].containsMouse, undefined, names[i] + " takes the pointer")
+            }
+        }
+
         // The badge shows the class the catalogue stored (the program's one
         // licence classifier made it); the card reads no licence text itself.
         function test_license_class_data() {

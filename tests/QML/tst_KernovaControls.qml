@@ -32,6 +32,24 @@ Item {
     KernovaSwitch { id: toggle; x: 300; y: 20 }
     SignalSpy { id: toggledSpy; target: toggle; signalName: "toggled" }
 
+    // A pill that is a plain label, and one that answers the pointer.
+    KernovaPill { id: labelPill; x: 20; y: 300; width: 80; height: 22; text: "LABEL"; interactive: false }
+    KernovaPill { id: choicePill; x: 120; y: 300; width: 80; height: 22; text: "Choose"; cursorShape: Qt.PointingHandCursor }
+    SignalSpy { id: labelClicks; target: labelPill; signalName: "clicked" }
+    SignalSpy { id: choiceClicks; target: choicePill; signalName: "clicked" }
+
+    // The items under `item` that take the pointer.
+    function pointerAreas(item) {
+        var found = []
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (child.containsMouse !== undefined)
+                found.push(child)
+            found = found.concat(pointerAreas(child))
+        }
+        return found
+    }
+
     function findText(item, text) {
         if (item.text === text && item.font !== undefined)
             return item
@@ -96,6 +114,29 @@ Item {
             mouseClick(toggle)
             compare(toggle.checked, true, "disabled ignores clicks")
             compare(toggledSpy.count, 1)
+        }
+
+        // A plain label makes no pointer area at all (the grid's cards carry
+        // them by the hundred); a pill that answers shows the pointer over it
+        // and reports clicks.
+        function test_pillAnswersThePointerOnlyWhenInteractive_data() {
+            return [
+                { tag: "label", pill: labelPill, spy: labelClicks, areas: 0, hovered: false, clicks: 0 },
+                { tag: "choice", pill: choicePill, spy: choiceClicks, areas: 1, hovered: true, clicks: 1 },
+            ]
+        }
+        function test_pillAnswersThePointerOnlyWhenInteractive(data) {
+            data.spy.clear()
+            var areas = scene.pointerAreas(data.pill)
+            compare(areas.length, data.areas, "pointer areas")
+            if (areas.length > 0)
+                compare(areas[0].cursorShape, Qt.PointingHandCursor)
+            mouseMove(data.pill, 10, 10)
+            tryCompare(data.pill, "hovered", data.hovered)
+            mouseClick(data.pill)
+            compare(data.spy.count, data.clicks)
+            mouseMove(scene, 490, 390)
+            tryCompare(data.pill, "hovered", false)
         }
     }
 }

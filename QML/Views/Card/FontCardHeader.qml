@@ -435,27 +435,23 @@ Item {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
     }
 
-    component Pill: Rectangle {
-        property alias text: label.text
+    // A plain label: the header's own buttons are the pointer's.
+    component Pill: KernovaPill {
         property bool accent: false
         property color tint: "transparent"
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         height: 18
-        width: label.implicitWidth + 12
+        width: implicitWidth
+        padding: 12
         radius: 9
         color: tint.a > 0 ? Qt.rgba(tint.r, tint.g, tint.b, Theme.isDark ? 0.22 : 0.12)
                           : accent ? Theme.colorAccentSubtle : Theme.bgSubtle
         border.width: 1
         border.color: tint.a > 0 ? tint : accent ? Theme.colorAccentBorder : Theme.borderColor
-        Text {
-            id: label
-            textFormat: Text.PlainText
-            anchors.centerIn: parent
-            font.family: Theme.fontUi
-            font.pixelSize: 9
-            font.weight: Font.Bold
-            font.letterSpacing: 0.4
-            color: parent.tint.a > 0 || parent.accent ? Theme.accentOrange : Theme.textMuted
-        }
+        fontSize: 9
+        fontWeight: Font.Bold
+        letterSpacing: 0.4
+        textColor: tint.a > 0 || accent ? Theme.accentOrange : Theme.textMuted
+        interactive: false
     }
 }
