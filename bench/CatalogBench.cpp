@@ -213,11 +213,19 @@ bool waitFor(FontCatalogModel& model, Signal signal, int timeoutMs = 60000)
 }
 
 std::chrono::steady_clock::time_point g_windowAsked;
+// When the model said that rows of the window had changed.
+std::vector<std::chrono::steady_clock::time_point> g_windowShown;
 
 // Shows the window at `first` and waits until its rows are hydrated.
 double hydrateWindow(FontCatalogModel& model, int first, int visible)
 {
     QElapsedTimer t;
+    g_windowShown.clear();
+    const QMetaObject::Connection shown = QObject::connect(&model, &QAbstractItemModel::dataChanged, [] {
+        g_windowShown.push_back(std::chrono::steady_clock::now());
+    });
+    const std::unique_ptr<const QMetaObject::Connection, void (*)(const QMetaObject::Connection*)> disconnect(
+        &shown, [](const QMetaObject::Connection* c) { QObject::disconnect(*c); });
     g_windowAsked = std::chrono::steady_clock::now();
     t.start();
     model.updateVisibleViewport(first, first + visible - 1);
@@ -239,7 +247,8 @@ double hydrateWindow(FontCatalogModel& model, int first, int visible)
 // for the catalogue's lock and for a reader (and whether it opened one), how
 // long it prepared statements and read rows, how many pages it read of how
 // many it used (the others were in its page cache); then what came after the
-// last read (grouping the rows, handing them to the model, the event loop).
+// last read (grouping the rows, handing them to the model, the event loop),
+// with the times the model said rows had changed.
 std::string breakdown(Kernova::FontDatabase& db, double windowMs)
 {
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -256,9 +265,15 @@ std::string breakdown(Kernova::FontDatabase& db, double windowMs)
                       r.cacheHits + r.cacheMisses);
         parts += part;
     }
+    std::string shown;
+    for (const auto& at : g_windowShown) {
+        char one[32];
+        std::snprintf(one, sizeof one, " +%.2f", ms(at - g_windowAsked));
+        shown += one;
+    }
     char after[64];
-    std::snprintf(after, sizeof after, " after the reads %.2f", windowMs - ms(lastDone - g_windowAsked));
-    return parts + after;
+    std::snprintf(after, sizeof after, " after the reads %.2f (rows shown at", windowMs - ms(lastDone - g_windowAsked));
+    return parts + after + shown + ")";
 }
 
 void reportBreakdown(const char* name, const std::string& text)
