@@ -4,7 +4,9 @@
 // catalogue's in-memory search names, each and together), 50 random scroll jumps
 // each hydrating its window, and resident memory after scrolling the whole
 // list. The anchor is SQLite alone running the same statements the load and
-// the hydration need, on the same file, in the same run.
+// the hydration need, on the same file, in the same run. The first window, the
+// second and the slowest jump are each broken down (see breakdown) into their
+// list reads and the model's work after them.
 // The batch pill's flags after a favourite toggle, over N shown rows with 50
 // of them selected, are timed against a bare pass reading the same fields of
 // every row (median of 101 each, alternating).
