@@ -4,7 +4,9 @@
 // catalogue's in-memory search names, each and together), 50 random scroll jumps
 // each hydrating its window, and resident memory after scrolling the whole
 // list. The anchor is SQLite alone running the same statements the load and
-// the hydration need, on the same file, in the same run.
+// the hydration need, on the same file, in the same run. The first window, the
+// second and the slowest jump are each broken down (see breakdown) into their
+// list reads and the model's work after them.
 // The batch pill's flags after a favourite toggle, over N shown rows with 50
 // of them selected, are timed against a bare pass reading the same fields of
 // every row (median of 101 each, alternating).
@@ -16,6 +18,7 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/views/CatalogSelection.h"
+#include "db/CatalogueReaders.h"
 #include "db/FontDatabase.h"
 #include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
@@ -36,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -213,10 +217,21 @@ bool waitFor(FontCatalogModel& model, Signal signal, int timeoutMs = 60000)
     return fired;
 }
 
+std::chrono::steady_clock::time_point g_windowAsked;
+// When the model said that rows of the window had changed.
+std::vector<std::chrono::steady_clock::time_point> g_windowShown;
+
 // Shows the window at `first` and waits until its rows are hydrated.
 double hydrateWindow(FontCatalogModel& model, int first, int visible)
 {
     QElapsedTimer t;
+    g_windowShown.clear();
+    const QMetaObject::Connection shown = QObject::connect(&model, &QAbstractItemModel::dataChanged, [] {
+        g_windowShown.push_back(std::chrono::steady_clock::now());
+    });
+    const std::unique_ptr<const QMetaObject::Connection, void (*)(const QMetaObject::Connection*)> disconnect(
+        &shown, [](const QMetaObject::Connection* c) { QObject::disconnect(*c); });
+    g_windowAsked = std::chrono::steady_clock::now();
     t.start();
     model.updateVisibleViewport(first, first + visible - 1);
     const int last = std::min(first + visible + 19, model.rowCount() - 1);
@@ -229,6 +244,47 @@ double hydrateWindow(FontCatalogModel& model, int first, int visible)
         waitFor(model, &QAbstractItemModel::dataChanged, 1000);
     }
     return elapsedMs(t);
+}
+
+// Where the time of the window just hydrated (`windowMs`) went, from the
+// list reads it made: for each read (one per part of the window), when it
+// asked for the catalogue after the window was asked for, how long it waited
+// for the catalogue's lock and for a reader (and whether it opened one), how
+// long it prepared statements and read rows, how many pages it read of how
+// many it used (the others were in its page cache); then what came after the
+// last read (grouping the rows, handing them to the model, the event loop),
+// with the times the model said rows had changed.
+std::string breakdown(Kernova::FontDatabase& db, double windowMs)
+{
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::string parts;
+    std::chrono::steady_clock::time_point lastDone = g_windowAsked;
+    for (const Kernova::ListReadTimes& r : db.listReadTimes()) {
+        if (r.asked < g_windowAsked)
+            continue;
+        lastDone = std::max(lastDone, r.done);
+        char part[200];
+        std::snprintf(part, sizeof part, " [+%.2f lock %.2f reader %.2f%s prepare %.2f rows %.2f, pages %d/%d]",
+                      ms(r.asked - g_windowAsked), ms(r.locked - r.asked), ms(r.waited), r.opened ? " opened" : "",
+                      ms(r.preparing), ms(r.done - r.locked - r.waited - r.preparing), r.cacheMisses,
+                      r.cacheHits + r.cacheMisses);
+        parts += part;
+    }
+    std::string shown;
+    for (const auto& at : g_windowShown) {
+        char one[32];
+        std::snprintf(one, sizeof one, " +%.2f", ms(at - g_windowAsked));
+        shown += one;
+    }
+    char after[64];
+    std::snprintf(after, sizeof after, " after the reads %.2f (rows shown at", windowMs - ms(lastDone - g_windowAsked));
+    return parts + after + shown + ")";
+}
+
+void reportBreakdown(const char* name, const std::string& text)
+{
+    if (!g_json)
+        std::printf("    %s breakdown (ms):%s\n", name, text.c_str());
 }
 
 double median(std::vector<double> v)
@@ -495,21 +551,28 @@ void run(int count)
         };
         const int mid = rows / 2;
         const double middleWindow = hydrateWindow(model, mid, visible);
+        const std::string middleBreakdown = breakdown(db, middleWindow);
         report(count, "viewport window hydrated", middleWindow, "ms", anchorWindowMs(mid));
+        reportBreakdown("viewport window", middleBreakdown);
         // A second window elsewhere: its rows are as cold as the first's, but
         // the reader connections have read a window before (statements made).
         const int quarter = rows / 4;
         const double secondWindow = hydrateWindow(model, quarter, visible);
+        const std::string secondBreakdown = breakdown(db, secondWindow);
         report(count, "second window, elsewhere", secondWindow, "ms", anchorWindowMs(quarter));
+        reportBreakdown("second window", secondBreakdown);
 
         // 50 random jumps, each hydrating its window.
         std::mt19937 rng(11);
         std::vector<double> jumps;
         std::vector<double> anchorJumps;
         double total = 0;
+        std::string slowestBreakdown;
         for (int i = 0; i < 50; ++i) {
             const int first = static_cast<int>(rng() % static_cast<unsigned>(rows));
             jumps.push_back(hydrateWindow(model, first, visible));
+            if (jumps.back() >= *std::max_element(jumps.begin(), jumps.end()))
+                slowestBreakdown = breakdown(db, jumps.back());
             total += jumps.back();
             anchorJumps.push_back(anchorWindowMs(first));
         }
@@ -517,6 +580,7 @@ void run(int count)
         report(count, "random jump, median", median(jumps), "ms", median(anchorJumps));
         report(count, "random jump, slowest", *std::max_element(jumps.begin(), jumps.end()), "ms",
                *std::max_element(anchorJumps.begin(), anchorJumps.end()));
+        reportBreakdown("slowest jump", slowestBreakdown);
 
         // The whole list from top to bottom, one window at a time.
         const long beforeScroll = residentBytes();

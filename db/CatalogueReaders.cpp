@@ -36,7 +36,9 @@ SQLite::Statement& StatementCache::get(SQLite::Database& db, const std::string& 
     }
     if (m_statements.size() >= kKept)
         m_statements.clear();
+    const auto began = std::chrono::steady_clock::now();
     auto made = std::make_unique<SQLite::Statement>(db, sql);
+    m_preparing += std::chrono::steady_clock::now() - began;
     if (m_prepared)
         m_prepared->fetch_add(1);
     return *m_statements.emplace(sql, std::move(made)).first->second;
@@ -68,17 +70,22 @@ bool ReaderWarmStop::waitFor(std::chrono::milliseconds most) const
 CatalogueReaders::Lease CatalogueReaders::take(const std::string& path)
 {
     std::unique_lock lock(m_mutex);
+    std::chrono::nanoseconds waited{0};
     if (m_free.empty() && m_open >= m_most) {
         // A warm-up holding a reader gives it back at its next step.
+        const auto began = std::chrono::steady_clock::now();
         ++m_waiting;
         m_returned.notify_all();
         m_returned.wait(lock, [this] { return !m_free.empty() || m_open < m_most; });
         --m_waiting;
+        waited = std::chrono::steady_clock::now() - began;
     }
     if (!m_free.empty()) {
         std::unique_ptr<Reader> reader = std::move(m_free.back());
         m_free.pop_back();
-        return Lease(*this, std::move(reader));
+        Lease lease(*this, std::move(reader));
+        lease.m_waited = waited;
+        return lease;
     }
     ++m_open;
     lock.unlock();
@@ -91,7 +98,10 @@ CatalogueReaders::Lease CatalogueReaders::take(const std::string& path)
         m_returned.notify_all();
         throw;
     }
-    return Lease(*this, std::move(reader));
+    Lease lease(*this, std::move(reader));
+    lease.m_waited = waited;
+    lease.m_opened = true;
+    return lease;
 }
 
 void CatalogueReaders::giveBack(std::unique_ptr<Reader> reader)
@@ -181,6 +191,26 @@ void CatalogueReaders::warmLoop()
     } while (m_warmAgain && !m_closing);
     m_warming = false;
     m_returned.notify_all();
+}
+
+void CatalogueReaders::noteRead(const ListReadTimes& times)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_reads.size() < kReadsKept)
+        m_reads.push_back(times);
+    else
+        m_reads[m_nextRead] = times;
+    m_nextRead = (m_nextRead + 1) % kReadsKept;
+}
+
+std::vector<ListReadTimes> CatalogueReaders::recentReads() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_reads.size() < kReadsKept)
+        return m_reads;
+    std::vector<ListReadTimes> out(m_reads.begin() + static_cast<std::ptrdiff_t>(m_nextRead), m_reads.end());
+    out.insert(out.end(), m_reads.begin(), m_reads.begin() + static_cast<std::ptrdiff_t>(m_nextRead));
+    return out;
 }
 
 bool CatalogueReaders::waitForWarmUp(std::chrono::milliseconds most)

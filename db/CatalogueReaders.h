@@ -31,14 +31,33 @@ public:
     SQLite::Statement& get(SQLite::Database& db, const std::string& sql);
     bool holds(const std::string& sql) const { return m_statements.count(sql) != 0; }
     void clear() { m_statements.clear(); }
+    // Time spent preparing statements since construction.
+    std::chrono::nanoseconds preparing() const { return m_preparing; }
 
 private:
     static constexpr std::size_t kKept = 16;
     std::atomic<uint64_t>* m_prepared;
+    std::chrono::nanoseconds m_preparing{0};
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
 };
 
 class CatalogueReaders;
+
+// How one list read went, on the steady clock: when it asked for the
+// catalogue, held its lock and was done; how long it waited for a reader,
+// whether it opened one of its own (a reader not readied), how long it
+// prepared statements, and how many pages it found in the reader's page cache
+// and how many it had to read.
+struct ListReadTimes {
+    std::chrono::steady_clock::time_point asked;
+    std::chrono::steady_clock::time_point locked;
+    std::chrono::steady_clock::time_point done;
+    std::chrono::nanoseconds waited{0};
+    std::chrono::nanoseconds preparing{0};
+    bool opened = false;
+    int cacheHits = 0;
+    int cacheMisses = 0;
+};
 
 // Asked between the steps of a readers' warm-up: true once it should stop
 // (the readers close, or a read waits for a reader).
@@ -88,10 +107,16 @@ public:
         ~Lease();
         Reader& operator*() const { return *m_reader; }
         Reader* operator->() const { return m_reader.get(); }
+        // How long the take waited for a reader, and whether it opened one.
+        std::chrono::nanoseconds waited() const { return m_waited; }
+        bool opened() const { return m_opened; }
 
     private:
+        friend class CatalogueReaders;
         CatalogueReaders* m_owner;
         std::unique_ptr<Reader> m_reader;
+        std::chrono::nanoseconds m_waited{0};
+        bool m_opened = false;
     };
 
     explicit CatalogueReaders(std::size_t most) : m_most(most) {}
@@ -127,6 +152,12 @@ public:
     // are open (for tests).
     bool everyReaderHolds(const std::vector<std::string>& sql, std::size_t count);
 
+    // Keeps how a list read went; the last kReadsKept are kept, oldest
+    // first (for measurements).
+    void noteRead(const ListReadTimes& times);
+    std::vector<ListReadTimes> recentReads() const;
+    static constexpr std::size_t kReadsKept = 32;
+
     // Stops a warm-up and ends its thread, then closes every reader, waiting
     // for those lent out to come back. Called under the catalogue's lock
     // before its connection closes.
@@ -161,6 +192,8 @@ private:
     bool m_warming = false;
     bool m_closing = false;
     std::thread m_warmThread;
+    std::vector<ListReadTimes> m_reads;  // a ring of kReadsKept
+    std::size_t m_nextRead = 0;
 };
 
 }  // namespace Kernova

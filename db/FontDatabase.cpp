@@ -769,6 +769,11 @@ uint64_t FontDatabase::listStatementsPrepared() const
     return m_connections->readers.statementsPrepared();
 }
 
+std::vector<ListReadTimes> FontDatabase::listReadTimes() const
+{
+    return m_connections->readers.recentReads();
+}
+
 bool FontDatabase::listReadersReady()
 {
     return m_connections->readers.everyReaderHolds(detail::listWindowStatements(), Connections::kListReaders);

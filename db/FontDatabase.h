@@ -10,6 +10,7 @@
 #include "fontfile/FontInfo.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@ namespace Kernova {
 class FontSearchIndex;
 class WalCheckpointer;
 class ReaderWarmStop;
+struct ListReadTimes;
 
 // Size and health figures of the catalogue for the settings screen.
 struct DatabaseStats {
@@ -186,6 +188,9 @@ public:
     uint64_t listReadersWarmed() const;
     uint64_t listStatementsPrepared() const;
     bool listReadersReady();
+    // How the last few reads of list readers went, oldest first (for
+    // measurements).
+    std::vector<ListReadTimes> listReadTimes() const;
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
     // The same reads with a success flag: false (with `out` empty) when the
     // read failed, so that a failure never reads as an empty catalogue.
@@ -333,9 +338,12 @@ private:
 
     // Hands `read` a source of prepared statements: a list reader's, with
     // `lock` (holding the catalogue) released while it reads, or, when no
-    // reader can be opened, the catalogue connection's under the lock.
+    // reader can be opened, the catalogue connection's under the lock. How
+    // the read went is kept (see listReadTimes); `asked` is when its caller
+    // asked for the lock.
     template <typename Read>
-    auto withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read);
+    auto withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read,
+                            std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now());
     // Asks the list readers to be readied (see setListReaderWarmHook).
     void warmListReaders();
 

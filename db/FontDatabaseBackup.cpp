@@ -714,6 +714,10 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
                 refusal = "Failed to inspect backup file: " + fresh.openError();
             } else {
                 std::lock_guard freshLock(fresh.m_catalogMutex);
+                // Nothing reads this private file but the import: the list
+                // readers its opening readies are stopped and closed, since
+                // a reader's read keeps the journal's mode from changing.
+                fresh.m_connections->readers.closeAll();
                 SQLite::Database& target = *fresh.m_connections->catalog;
                 // A private file that is thrown away on any failure: its
                 // journal stays in memory and nothing is synced until the

@@ -8,6 +8,7 @@
 #include "platform/Logger.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -281,8 +282,12 @@ void warmListReader(CatalogueReaders::Reader& reader, const CatalogueReaders::Wa
 }  // namespace detail
 
 template <typename Read>
-auto FontDatabase::withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read)
+auto FontDatabase::withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read,
+                                      std::chrono::steady_clock::time_point asked)
 {
+    ListReadTimes times;
+    times.asked = asked;
+    times.locked = std::chrono::steady_clock::now();
     std::optional<CatalogueReaders::Lease> reader;
     try {
         const char* file = sqlite3_db_filename(m_connections->catalog->getHandle(), "main");
@@ -297,6 +302,29 @@ auto FontDatabase::withListStatements(std::unique_lock<std::recursive_mutex>& lo
             return m_connections->reusableCatalogStatement(sql);
         });
     lock.unlock();
+    times.waited = (*reader).waited();
+    times.opened = (*reader).opened();
+    const auto pages = [&reader](int which) {
+        int now = 0;
+        int highest = 0;
+        sqlite3_db_status((*reader)->db->getHandle(), which, &now, &highest, 0);
+        return now;
+    };
+    times.cacheHits = -pages(SQLITE_DBSTATUS_CACHE_HIT);
+    times.cacheMisses = -pages(SQLITE_DBSTATUS_CACHE_MISS);
+    const std::chrono::nanoseconds preparedBefore = (*reader)->statements.preparing();
+    const auto finish = [&] {
+        times.cacheHits += pages(SQLITE_DBSTATUS_CACHE_HIT);
+        times.cacheMisses += pages(SQLITE_DBSTATUS_CACHE_MISS);
+        times.preparing = (*reader)->statements.preparing() - preparedBefore;
+        times.done = std::chrono::steady_clock::now();
+        m_connections->readers.noteRead(times);
+    };
+    // Noted however the read ends, while the reader is still held.
+    struct Note {
+        const decltype(finish)& noted;
+        ~Note() { noted(); }
+    } note{finish};
     return read([&reader](const std::string& sql) -> SQLite::Statement& { return (*reader)->statement(sql); });
 }
 
@@ -314,11 +342,12 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
         logWarn("FontDatabase: getFontsByNames refused a condition whose placeholders and values differ");
         return {};
     }
+    const auto asked = std::chrono::steady_clock::now();
     try {
         std::unique_lock lock(m_catalogMutex);
         if (!catalogueReady())
             return {};
-        return withListStatements(lock, [&](auto&& prepare) { return readFamilies(prepare, names, where); });
+        return withListStatements(lock, [&](auto&& prepare) { return readFamilies(prepare, names, where); }, asked);
     } catch (const std::exception& e) {
         detail::logFailure("getFontsByNames", e);
         return {};
