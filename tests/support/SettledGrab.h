@@ -7,31 +7,45 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QQuickWindow>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <utility>
 
 namespace Kernova::Test {
 
-// Grabs the window frame by frame, each once the window has animated again,
-// until a picture is the same as the one before; after `ms` the last one is
-// given as it is.
+// Grabs the window again and again until it has looked the same for
+// several steps of the animation clock: between two grabs the clock that
+// drives the views' animations (this thread's) has ticked and the window
+// has drawn a frame, so a running animation would have changed the
+// picture. After `ms` the last picture is given as it is.
 inline QImage settledGrab(QQuickWindow* window, int ms = Limits::kSettleMs)
 {
+    constexpr int kStillSteps = 3;
     const QDeadlineTimer deadline(ms);
-    QImage last = window->grabWindow();
+    // Counts the ticks of the animation clock.
+    QVariantAnimation clock;
+    clock.setStartValue(0.0);
+    clock.setEndValue(1.0);
+    clock.setDuration(ms);
+    int ticks = 0;
+    QObject::connect(&clock, &QVariantAnimation::valueChanged, &clock, [&ticks] { ++ticks; });
+    clock.start();
     int frames = 0;
     const QMetaObject::Connection counting =
         QObject::connect(window, &QQuickWindow::afterAnimating, window, [&frames] { ++frames; });
-    for (;;) {
-        const int seen = frames;
+    QImage last = window->grabWindow();
+    int still = 0;
+    while (still < kStillSteps) {
+        const int seenTicks = ticks;
+        const int seenFrames = frames;
         window->requestUpdate();
-        if (!waitFor([&] { return frames > seen; }, int(std::max<qint64>(0, deadline.remainingTime()))))
-            break;
+        const bool stepped = waitFor([&] { return ticks > seenTicks && frames > seenFrames; },
+                                     int(std::max<qint64>(0, deadline.remainingTime())));
         QImage next = window->grabWindow();
-        const bool same = next == last;
+        still = next == last ? still + 1 : 0;
         last = std::move(next);
-        if (same)
+        if (!stepped)
             break;
     }
     QObject::disconnect(counting);
