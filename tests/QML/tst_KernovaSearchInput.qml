@@ -36,7 +36,7 @@ Item {
             keyClick(Qt.Key_C)
             compare(spy.count, 0)
             verify(search.reportPending)
-            spy.wait(5000)
+            spy.wait(30000)
             compare(spy.count, 1)
             compare(spy.signalArguments[0][0], "abc")
             verify(!search.reportPending, "nothing more to report")

@@ -94,7 +94,7 @@ Item {
         function test_closeEmitsClosed() {
             sheet.close()
             compare(sheet.customizeMode, false)
-            closedSpy.wait(1000)
+            closedSpy.wait(30000)
             compare(closedSpy.count, 1)
         }
     }

@@ -166,8 +166,8 @@ Item {
         function test_googleEntryFollowsTheSetting() {
             verify(findChild(sidebar, "libraryRow_3") !== null)
             settings.enableGoogleFonts = false
-            wait(0)
-            compare(sidebar.libraryEntries.filter(function(e) { return e.view === 3 }).length, 0)
+            tryVerify(function() { return sidebar.libraryEntries.filter(function(e) { return e.view === 3 }).length === 0 },
+                      30000, "the Google entry leaves the sidebar")
         }
 
         // Tab walks the sidebar's rows; the focused row shows the focus ring

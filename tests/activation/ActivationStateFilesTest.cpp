@@ -254,11 +254,11 @@ TEST(ActivationStateFiles, AProcessKilledDuringASaveLeavesTheLastWholeFile)
         const std::string exe = KERNOVA_STATE_WRITER_CHILD;
         char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
         ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-        // Once it is saving, kill it at an arbitrary moment of its loop.
+        // Once it is saving, kill it at an arbitrary moment of its loop: it
+        // saves for ever, so any later moment falls inside a save or between
+        // two, and the random delay only spreads those moments.
         writeTextFile(file, "[]");
-        const auto started = std::chrono::steady_clock::now();
-        while (readTextFile(file) == "[]" && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pollUntil([&] { return readTextFile(file) != "[]"; }, std::chrono::milliseconds(Limits::kAnswerMs));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -5,6 +5,8 @@
 #include "activation/FontBroadcaster.h"
 #include "platform/FontChangeNotifier.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestLimits.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,16 +21,9 @@
 namespace Kernova::Test {
 
 // Processes events until `done` holds or `timeoutMs` has passed.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = Limits::kAnswerMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return waitFor(done, timeoutMs);
 }
 
 // Processes events for `ms` milliseconds (to show that nothing more happens).

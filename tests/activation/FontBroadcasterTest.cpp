@@ -24,12 +24,17 @@ TEST(FontBroadcaster, FiftyRequestsTenMillisecondsApartGiveOneNotification)
     for (int i = 0; i < 50; ++i) {
         broadcaster.requestBroadcast();
         sinceLast.start();
+        // Ten milliseconds apart, far below the debounce even when a loaded
+        // run stretches them: the spacing is what is under test.
         processEventsFor(10);
         EXPECT_EQ(notifier->count(), 0) << "request " << i;
     }
     ASSERT_TRUE(waitUntil([&] { return notifier->count() == 1; }));
     EXPECT_GE(sinceLast.elapsed(), Kernova::FontBroadcaster::kDebounceMs - 10);
-    processEventsFor(300);
+    // Nothing is left pending (a flush would send it), so no later timeout
+    // sends a second one.
+    broadcaster.forceFlush();
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(notifier->count(), 1);
 }
 
@@ -43,7 +48,9 @@ TEST(FontBroadcaster, FlushSendsAtOnceAndOnlyWhenSomethingIsPending)
     broadcaster.requestBroadcast();
     broadcaster.forceFlush();
     EXPECT_EQ(notifier->count(), 1);
-    processEventsFor(300);
+    // The flush took the pending request: the timer it started finds none.
+    broadcaster.forceFlush();
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(notifier->count(), 1);
 }
 
@@ -77,6 +84,9 @@ TEST(FontBroadcaster, FiftyActivationsFromAWorkerThreadGiveOneNotification)
                 longestGapMs = gap;
             last = now;
             ++activated;
+            // Spread over several debounces, the burst gives one notification
+            // only if each request restarts the timer; a gap of a whole
+            // debounce (a loaded disk) is a second burst, skipped below.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
@@ -89,7 +99,8 @@ TEST(FontBroadcaster, FiftyActivationsFromAWorkerThreadGiveOneNotification)
     if (longestGapMs >= 100)
         GTEST_SKIP() << "an activation took " << longestGapMs << " ms; the burst is not one burst";
     ASSERT_TRUE(waitUntil([&] { return f.notifier->count() >= 1; }));
-    processEventsFor(300);
+    f.broadcaster->forceFlush();
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(f.notifier->count(), 1);
 }
 

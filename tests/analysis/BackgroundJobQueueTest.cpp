@@ -1,5 +1,6 @@
 #include "analysis/BackgroundJobQueue.h"
 #include "platform/IdleSource.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/WaitFor.h"
 
 #include <QAbstractEventDispatcher>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace Kernova::Test {
@@ -61,9 +65,16 @@ public:
     std::atomic<int> unclassified{0};
     std::atomic<int> unindexed{0};
     std::atomic<int> askedOnGuiThread{0};
-    // While set, a count does not answer (a slow scan of the catalogue):
+    // While held, a count does not answer (a slow scan of the catalogue):
     // it answers what the catalogue held when it read it.
-    std::atomic<bool> held{false};
+    void hold(bool on)
+    {
+        {
+            std::lock_guard lock(m_holdMutex);
+            m_held = on;
+        }
+        m_holdChanged.notify_all();
+    }
     int unclassifiedFontCount() override
     {
         const int read = unclassified;
@@ -82,9 +93,13 @@ private:
     {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             ++askedOnGuiThread;
-        while (held)
-            QThread::msleep(1);
+        std::unique_lock lock(m_holdMutex);
+        m_holdChanged.wait_for(lock, std::chrono::milliseconds(Kernova::Test::Limits::kHeldMs), [this] { return !m_held; });
     }
+
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdChanged;
+    bool m_held = false;
 };
 
 class FakeIdle : public Platform::IdleSource {
@@ -272,7 +287,7 @@ TEST_F(JobQueue, AFinishedPassLeavesNoOutOfDateCountForTheIdleCheck)
     queue->scheduleStartup(0);
     ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
     counts->unclassified = 0;
-    counts->held = true;
+    counts->hold(true);
     classification.finish(5);
     ASSERT_TRUE(ticks(6));
     // The chain goes on to Job 3, whose count it knows; no second pass.
@@ -280,7 +295,7 @@ TEST_F(JobQueue, AFinishedPassLeavesNoOutOfDateCountForTheIdleCheck)
     ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
     fingerprint.finish(7);
     counts->unindexed = 0;
-    counts->held = false;
+    counts->hold(false);
     ASSERT_TRUE(ticks(6));
     EXPECT_EQ(classification.starts.size(), 1u);
     EXPECT_EQ(fingerprint.starts.size(), 1u);
@@ -323,8 +338,13 @@ TEST_F(JobQueue, NothingStartsAfterStopAll)
     counts->unclassified = 3;
     counts->unindexed = 3;
     make();
+    // Waits for the count's arrival: asking for it while a count runs asks
+    // for another one after it.
+    int told = 0;
+    QObject::connect(queue.get(), &BackgroundJobQueue::unindexedFingerprintCountChanged, [&] { ++told; });
     queue->refreshUnindexedFingerprintCount();
-    ASSERT_TRUE(waitFor([&] { return queue->unindexedFingerprintCount() == 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return told > 0; }, 5000));
+    ASSERT_EQ(queue->unindexedFingerprintCount(), 3);
     queue->scheduleStartup(50);
     queue->onSyncedFoldersChanged();
     queue->stopAll();
@@ -365,7 +385,7 @@ TEST_F(JobQueue, AScanThatStoredRowsIsCountedBeforeTheChainDecides)
         int told = 0;
         QObject::connect(queue.get(), &BackgroundJobQueue::unclassifiedCountChanged, [&] { ++told; });
         if (countUnderWay) {
-            counts->held = true;
+            counts->hold(true);
             queue->refreshUnclassifiedCount();
         } else {
             ASSERT_TRUE(waitFor([&] { return told > 0; }, 5000));
@@ -374,7 +394,7 @@ TEST_F(JobQueue, AScanThatStoredRowsIsCountedBeforeTheChainDecides)
         queue->pauseForExternalTask();
         counts->unclassified = 2600;  // the scan's rows
         queue->resumeAfterExternalTask();
-        counts->held = false;
+        counts->hold(false);
         ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
         EXPECT_EQ(queue->unclassifiedCount(), 2600);
         EXPECT_FALSE(statuses.contains("Background tasks complete.")) << statuses.join(" | ").toStdString();

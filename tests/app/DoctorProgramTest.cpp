@@ -13,6 +13,7 @@
 
 #include "library/organisation/CollectionStore.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

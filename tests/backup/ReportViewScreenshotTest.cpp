@@ -6,6 +6,7 @@
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/SettledGrab.h"
 #include "tests/support/WaitFor.h"
 
 #include <QDir>
@@ -92,8 +93,7 @@ TEST_F(ReportView, ShowsARealRestoreInBothThemes)
     QDir().mkpath(shots);
     for (const char* theme : {"light", "dark"}) {
         QMetaObject::invokeMethod(root.get(), "setTheme", Q_ARG(QVariant, QString::fromLatin1(theme)));
-        QTest::qWait(50);
-        const QImage image = window->grabWindow();
+        const QImage image = Kernova::Test::settledGrab(window);
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(shots + QStringLiteral("/sync_report_%1.png").arg(QLatin1String(theme))));
     }

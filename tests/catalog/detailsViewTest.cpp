@@ -29,6 +29,7 @@
 #include <QQuickView>
 #include <QTest>
 
+#include "tests/support/SettledGrab.h"
 #include "tests/support/WaitFor.h"
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -205,8 +206,7 @@ protected:
         QDir().mkpath(shots);
         for (const char* mode : { "light", "dark" }) {
             QMetaObject::invokeMethod(root, "useTheme", Q_ARG(QVariant, QString::fromLatin1(mode)));
-            QTest::qWait(50);
-            const QImage image = view->grabWindow();
+            const QImage image = Kernova::Test::settledGrab(view);
             ASSERT_FALSE(image.isNull());
             const QString file = shots + QStringLiteral("/detail-") + name + QLatin1Char('-') + QLatin1String(mode)
                 + QStringLiteral(".png");

@@ -2,6 +2,7 @@
 // foundry suggestions.
 #include "platform/SystemFontDirectories.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/Gate.h"
 
 #include <atomic>
 #include <fstream>
@@ -120,14 +121,13 @@ TEST_F(CatalogStatsTest, PathsFlagsAndPostscriptMaps)
 
     // The full path list comes through a connection of its own, so a holder
     // of the catalogue lock does not stop it.
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
+    Kernova::Test::Gate holding, release;
     // A backup holds the catalogue lock while it asks the organisation store
     // for its snapshot; this one waits there.
     db->setOrganisationSnapshotHooks({[&] {
-                                          holding = true;
-                                          for (int i = 0; i < 5000 && !release; ++i)
-                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                          holding.open();
+                                          // Bounded: a path list that waited on the lock would leave it shut.
+                                          EXPECT_TRUE(release.pass()) << "the path list waited for the catalogue lock";
                                           return OrganisationSnapshot{};
                                       },
                                       nullptr});
@@ -135,12 +135,13 @@ TEST_F(CatalogStatsTest, PathsFlagsAndPostscriptMaps)
         std::string error;
         EXPECT_TRUE(db->backupDatabase((dir / "held.db").string(), error));
     });
-    for (int i = 0; i < 5000 && !holding; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(holding);
-    EXPECT_EQ(db->getAllFontPaths().size(), 3u);
-    release = true;
+    const bool held = holding.pass();
+    if (held) {
+        EXPECT_EQ(db->getAllFontPaths().size(), 3u);
+    }
+    release.open();
     holder.join();
+    ASSERT_TRUE(held);
 }
 
 TEST_F(CatalogStatsTest, FamiliesOfADesignerOrFoundry)

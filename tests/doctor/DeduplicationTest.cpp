@@ -253,6 +253,9 @@ struct DedupRig {
     std::vector<std::vector<std::string>> removedBatches;
     int recounts = 0;
     std::function<void(uint64_t)> afterItem;
+    // Called as the controller is torn down, once it has asked its jobs to
+    // stop and before it joins them.
+    std::function<void()> onTeardown;
     // Where a test holds the job after an item; opened before the
     // controller (and its job) is torn down.
     Kernova::Test::Gate held;
@@ -277,6 +280,12 @@ struct DedupRig {
         services.dedupAfterItem = [this](uint64_t n) {
             if (afterItem)
                 afterItem(n);
+        };
+        services.resumeWatcher = [this, resume = services.resumeWatcher] {
+            if (onTeardown)
+                onTeardown();
+            if (resume)
+                resume();
         };
         doctor = std::make_unique<FontDoctorController>(services);
         doctor->setCatalogueCallbacks([this](const std::vector<std::string>& r) { removedBatches.push_back(r); },
@@ -579,9 +588,18 @@ TEST(Deduplication, DestroyingTheControllerDuringAOneClusterJobJoinsIt)
     DedupRig d;
     const fs::path keep = d.file("k/G.ttf"), copy = d.file("c/G.ttf");
     d.start({clusterRecord(keep, {copy}, "G")});
-    d.afterItem = [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+    // The job is held after its file until the teardown has asked it to
+    // stop: the teardown lands while it runs, whatever the machine's speed.
+    Kernova::Test::Gate reached;
+    d.afterItem = [&](uint64_t) {
+        reached.open();
+        d.held.pass();
+    };
     ASSERT_TRUE(d.doctor->deduplicateGroup(0));
+    ASSERT_TRUE(reached.pass());
+    d.onTeardown = [&] { d.held.open(); };
     d.doctor.reset();
+    d.onTeardown = nullptr;
     QCoreApplication::processEvents();
     // The job stopped at a file boundary: the copy is in one place, whole.
     EXPECT_NE(fs::exists(d.archived("G.ttf")), fs::exists(copy));

@@ -3,6 +3,7 @@
 #include "platform/SystemFontDirectories.h"
 #include "tests/doctor/DoctorControllerSupport.h"
 #include "tests/doctor/FontSurgery.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -389,9 +390,9 @@ TEST(HealQueue, AHealKilledHalfWayLeavesEveryFontWholeAndEveryBackupIntact)
             n += entry.path().string().ends_with(".original.bak");
         return n;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (backups() < 100 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The kill lands once half the backups are on disk; the files the child
+    // makes are all there is to watch.
+    pollUntil([&] { return backups() >= 100; }, std::chrono::milliseconds(Limits::kWorkMs));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -358,6 +358,8 @@ TEST(RepairInterrupted, AKilledRepairLeavesTheOldOrTheRepairedFont)
         ::close(report[1]);
         char first = 0;
         ASSERT_EQ(::read(report[0], &first, 1), 1);  // ends at the child's exit at the latest
+        // Spreads the kill over the repairs still to come (choosing a moment,
+        // not waiting for one): any moment must leave whole files.
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
         ::kill(child, SIGKILL);
         int status = 0;

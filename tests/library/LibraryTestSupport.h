@@ -8,6 +8,8 @@
 #include "library/FontDiscovery.h"
 #include "platform/Logger.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestLimits.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -73,17 +75,12 @@ inline int occurrences(const std::string& text, const std::string& needle)
     return n;
 }
 
-// Polls `condition` until it holds or `limit` has passed.
+// Until `condition` holds or `limit` has passed: the watcher's reader
+// thread counts what it read without an event to wake this thread.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(Limits::kAnswerMs))
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return pollUntil(condition, limit);
 }
 
 }  // namespace Kernova::Test

@@ -9,6 +9,8 @@
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestLimits.h"
+#include "tests/support/WaitFor.h"
 
 #include <QFontDatabase>
 #include <QStringList>
@@ -282,15 +284,19 @@ TEST(AtomicFile, AKilledWriterLeavesAWholeFile)
 {
     const fs::path dir = makeTempDir("atomic");
     const fs::path file = dir / "active_fonts.json";
-    ASSERT_TRUE(writeFileAtomically(file, "[]"));
     std::mt19937 random(42);
     for (int round = 0; round < 15; ++round) {
+        ASSERT_TRUE(writeFileAtomically(file, "[]"));
         pid_t child = 0;
         const std::string exe = KERNOVA_ATOMIC_WRITE_CHILD;
         char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(file.c_str()), nullptr};
         ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-        // Kill it at an arbitrary moment of its write loop.
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        // Once its first write has landed the child rewrites the file for
+        // ever, so a kill at any later moment falls inside a write or
+        // between two: the random delay only spreads those moments.
+        const bool writing = Kernova::Test::pollUntil([&] { return readTextFile(file) != "[]"; },
+                                                      std::chrono::milliseconds(Kernova::Test::Limits::kAnswerMs));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -298,6 +304,7 @@ TEST(AtomicFile, AKilledWriterLeavesAWholeFile)
         const bool whole = text == "[]" || text == "[\"" + std::string(400000, 'a') + "\"]"
                            || text == "[\"" + std::string(300000, 'b') + "\"]";
         EXPECT_TRUE(whole) << "round " << round << ": " << text.size() << " bytes";
+        ASSERT_TRUE(writing) << "round " << round << ": the writer never wrote";
     }
 }
 

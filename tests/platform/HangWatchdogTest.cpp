@@ -1,5 +1,7 @@
 #include "platform/HangWatchdog.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestLimits.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,17 +25,11 @@ size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
-// Keeps the event loop running until `text` appears in the file (bounded).
-bool pumpUntil(const fs::path& log, const std::string& text, int timeoutMs)
+// Keeps the event loop running until the watchdog's thread has written
+// `text` to its log (bounded).
+bool pumpUntil(const fs::path& log, const std::string& text, int timeoutMs = Kernova::Test::Limits::kAnswerMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (readTextFile(log).find(text) != std::string::npos)
-            return true;
-    }
-    return false;
+    return Kernova::Test::waitFor([&] { return readTextFile(log).find(text) != std::string::npos; }, timeoutMs);
 }
 
 // The frozen GUI thread: a real block of the thread under watch, held until
@@ -41,15 +37,10 @@ bool pumpUntil(const fs::path& log, const std::string& text, int timeoutMs)
 // thread processes no events meanwhile, so the watchdog's pings stay
 // unanswered exactly as long as the freeze lasts.
 [[gnu::noinline]] bool freezeGuiThreadUntil(const fs::path& log, const std::string& text,
-                                            std::chrono::milliseconds deadline = 20s)
+                                            std::chrono::milliseconds deadline = std::chrono::milliseconds(
+                                                Kernova::Test::Limits::kAnswerMs))
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (readTextFile(log).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(5ms);  // polling interval of the check above
-    }
-    return false;
+    return Kernova::Test::pollUntil([&] { return readTextFile(log).find(text) != std::string::npos; }, deadline);
 }
 
 double seconds(const std::string& text, const std::string& after)
@@ -68,10 +59,10 @@ TEST(HangWatchdog, ShortFreezeWarnsThenResolves)
     // the warning is written can never also cross it.
     HangWatchdog dog(log.string(), {50ms, 250ms, 20000ms});
     dog.start(0);
-    ASSERT_TRUE(pumpUntil(log, "Session Started", 10000));
+    ASSERT_TRUE(pumpUntil(log, "Session Started"));
 
     ASSERT_TRUE(freezeGuiThreadUntil(log, "[WARNING]"));
-    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 20000));
+    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]"));
     dog.stop();
     const std::string text = readTextFile(log);
     EXPECT_EQ(count(text, "[WARNING] UI Thread unresponsiveness detected! Freeze duration: "), 1u) << text;
@@ -90,10 +81,10 @@ TEST(HangWatchdog, LongFreezeAlsoGoesCritical)
     const fs::path log = Kernova::Test::makeTempDir("hang") / "hangs.log";
     HangWatchdog dog(log.string(), {50ms, 250ms, 500ms});
     dog.start(0);
-    ASSERT_TRUE(pumpUntil(log, "Session Started", 10000));
+    ASSERT_TRUE(pumpUntil(log, "Session Started"));
 
     ASSERT_TRUE(freezeGuiThreadUntil(log, "[CRITICAL]"));
-    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 20000));
+    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]"));
     dog.stop();
     dog.stop();  // a second stop writes nothing
     const std::string text = readTextFile(log);
@@ -132,10 +123,10 @@ TEST(HangWatchdog, FreezeWithRealTimingWarnsAfterTwoAndAHalfSeconds)
     const fs::path log = Kernova::Test::makeTempDir("hang") / "hangs.log";
     HangWatchdog dog(log.string(), HangWatchdog::Timing{});
     dog.start(0);
-    ASSERT_TRUE(pumpUntil(log, "Session Started", 10000));
+    ASSERT_TRUE(pumpUntil(log, "Session Started"));
 
     ASSERT_TRUE(freezeGuiThreadUntil(log, "[WARNING]"));
-    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 20000));
+    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]"));
     dog.stop();
     const std::string text = readTextFile(log);
     EXPECT_EQ(count(text, "[WARNING]"), 1u) << text;

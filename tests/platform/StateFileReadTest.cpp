@@ -4,16 +4,20 @@
 // exhausting the machine.
 #include "platform/AtomicFile.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestLimits.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,7 +33,7 @@ struct ChildRun {
 
 // Forks, runs `work` in the child under a 1 GiB address-space limit and exits
 // with its result; waits at most `deadline` (then kills the child).
-ChildRun runInChild(const std::function<int()>& work, std::chrono::seconds deadline = std::chrono::seconds(20))
+ChildRun runInChild(const std::function<int()>& work, std::chrono::milliseconds deadline = std::chrono::milliseconds(Kernova::Test::Limits::kAnswerMs))
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -38,24 +42,34 @@ ChildRun runInChild(const std::function<int()>& work, std::chrono::seconds deadl
         ::_exit(work());
     }
     ChildRun run;
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    if (pid < 0)
+        return run;
+    // The child's descriptor becomes readable when it exits: the wait ends
+    // then, or at the deadline.
+    const int exited = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (exited >= 0) {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        pollfd watch{exited, POLLIN, 0};
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const int ready = ::poll(&watch, 1, int(std::max<long long>(0, left.count())));
+            if (ready >= 0 || errno != EINTR)
+                break;
+        }
+        ::close(exited);
+    }
     int status = 0;
     rusage usage{};
-    for (;;) {
-        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) {
-            run.finished = true;
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            run.maxResidentKiB = usage.ru_maxrss;
-            return run;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling interval
+    // Without the descriptor, wait for the exit itself (ctest's timeout bounds it).
+    if (::wait4(pid, &status, exited >= 0 ? WNOHANG : 0, &usage) == pid) {
+        run.finished = true;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.maxResidentKiB = usage.ru_maxrss;
+        return run;
     }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return run;
 }
 
 int statusCode(ReadStatus s)

@@ -438,7 +438,10 @@ TEST(UpdateInstaller, EveryKilledInstallRecoversWhollyOldOrWhollyNew)
             ::_exit(0);
         }
         if (run % 2 == 1) {
-            // Choosing the moment of the kill, not waiting for anything.
+            // Choosing the moment of the kill, not waiting for anything. On a
+            // slower machine more kills land early in the install; every
+            // moment must leave a whole tree, and the even runs reach each
+            // file move whatever the speed.
             std::this_thread::sleep_for(delay);
             ::kill(child, SIGKILL);
         }
