@@ -13,9 +13,6 @@
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
 #include "tests/QML/TestServices.h"
-#include "tests/support/SettledGrab.h"
-#include "tests/support/TestLimits.h"
-#include "tests/support/WaitFor.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
 #include "print/FontCompareController.h"
@@ -55,9 +52,23 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
         g_previousHandler(type, context, message);
 }
 
-bool waitExposed(QQuickWindow* window, int timeoutMs = Kernova::Test::Limits::kAnswerMs)
+void processFor(int ms)
 {
-    return Kernova::Test::waitFor([window] { return window->isExposed(); }, timeoutMs);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+bool waitExposed(QQuickWindow* window, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->isExposed() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return window->isExposed();
 }
 
 struct Pass
@@ -83,7 +94,7 @@ bool evaluate(QQuickWindow* window, const QString& script, const char* passName)
 
 bool grabTo(QQuickWindow* window, const QString& path, const char* passName)
 {
-    const QImage image = Kernova::Test::settledGrab(window);
+    const QImage image = window->grabWindow();
     if (image.isNull() || !image.save(path)) {
         std::fprintf(stderr, "%s: could not grab or save %s\n", passName, qPrintable(path));
         return false;
@@ -133,10 +144,11 @@ int runPass(const Pass& pass, const QString& outDir)
         window->resize(pass.width, pass.height);
     }
 
-    if (!waitExposed(window)) {
+    if (!waitExposed(window, 5000)) {
         std::fprintf(stderr, "%s: the window was never exposed\n", pass.name);
         return 1;
     }
+    processFor(600); // let the theme and layout animations settle
 
     if (!grabTo(window, outDir + QStringLiteral("/appwindow-%1.png").arg(QLatin1String(pass.name)), pass.name))
         return 1;
@@ -146,6 +158,7 @@ int runPass(const Pass& pass, const QString& outDir)
         return 1;
     if (!evaluate(window, QString::fromLatin1(pass.overlayScript), pass.name))
         return 1;
+    processFor(600);
     if (!grabTo(window, outDir + QStringLiteral("/appwindow-%1-%2.png").arg(QLatin1String(pass.name), QLatin1String(pass.overlayName)),
                 pass.name))
         return 1;
@@ -264,11 +277,12 @@ int photographEveryView(const QString& outDir)
             return failures + 1;
         window->setMinimumSize(QSize(1600, 1000));
         window->resize(1600, 1000);
-        if (!waitExposed(window)) {
+        if (!waitExposed(window, 5000)) {
             std::fprintf(stderr, "%s: the window was never exposed\n", passName.c_str());
             ++failures;
             continue;
         }
+        processFor(600);
         for (const HostedView& view : kHostedViews) {
             const std::string name = passName + "-" + view.name;
             if (!evaluate(window, QString::fromLatin1(view.script), name.c_str())) {
@@ -276,18 +290,24 @@ int photographEveryView(const QString& outDir)
                 continue;
             }
             const QString loaded = QStringLiteral("%1.view !== null && %1.isOpen").arg(QLatin1String(view.host));
-            if (!Kernova::Test::waitFor([&] { return isTrue(window, loaded); }, Kernova::Test::Limits::kAnswerMs)) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!isTrue(window, loaded) && timer.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!isTrue(window, loaded)) {
                 std::fprintf(stderr, "%s: the view did not open\n", name.c_str());
                 ++failures;
                 continue;
             }
+            processFor(800); // opening animations
             if (!grabTo(window, outDir + QStringLiteral("/view-%1-%2.png").arg(QLatin1String(preset), QLatin1String(view.name)),
                         name.c_str()))
                 ++failures;
             evaluate(window, QStringLiteral("%1.close()").arg(QLatin1String(view.host)), name.c_str());
-            const QString open = QStringLiteral("%1.isOpen").arg(QLatin1String(view.host));
-            Kernova::Test::waitFor([&] { return !isTrue(window, open); }, Kernova::Test::Limits::kAnswerMs);
-            Kernova::Test::settledGrab(window);  // the closing animation is over
+            timer.restart();
+            while (isTrue(window, QStringLiteral("%1.isOpen").arg(QLatin1String(view.host))) && timer.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            processFor(600); // closing animations
         }
         QStringList qmlWarnings;
         for (const QString& w : std::as_const(g_warnings)) {
