@@ -45,6 +45,12 @@ FontBroadcaster::FontBroadcaster(QObject* parent,
     }
 }
 
+void FontBroadcaster::setNotifier(std::shared_ptr<Platform::FontChangeNotifier> changeNotifier)
+{
+    std::lock_guard lock(sendMutex);
+    notifier = std::move(changeNotifier);
+}
+
 void FontBroadcaster::onQuitting()
 {
     quitting = true;
@@ -117,7 +123,12 @@ void FontBroadcaster::onBroadcastTimeout()
         logInfo("FontBroadcaster: Announcing the font change to the session: fontconfig rescans the fonts (120ms debounce elapsed)");
         // The rescan reads every font of the managed folder: keep it off
         // the GUI thread.
-        QThreadPool::globalInstance()->start([keep = notifier] {
+        std::shared_ptr<Platform::FontChangeNotifier> current;
+        {
+            std::lock_guard lock(sendMutex);
+            current = notifier;
+        }
+        QThreadPool::globalInstance()->start([keep = std::move(current)] {
             std::lock_guard lock(sendMutex);
             if (keep)
                 keep->notifyFontsChanged();

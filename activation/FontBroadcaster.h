@@ -32,6 +32,9 @@ public:
     explicit FontBroadcaster(QObject* parent = nullptr,
                              std::shared_ptr<Platform::FontChangeNotifier> notifier = {});
     ~FontBroadcaster() override;
+    // Sends through `notifier` from now on; the program installs its own
+    // (the one that also marks its font list stale) when it links the engine.
+    void setNotifier(std::shared_ptr<Platform::FontChangeNotifier> notifier);
 
     void requestBroadcast();
     void forceFlush();

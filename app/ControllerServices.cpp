@@ -19,15 +19,22 @@ Kernova::FontDatabase& database()
     return Kernova::FontDatabase::getInstance();
 }
 
+Kernova::FontCache& fontCache()
+{
+    static Kernova::FontCache cache(database());
+    return cache;
+}
+
 Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer)
 {
     return {FontActivator::getInstance(),
             rasterizer,
             []() -> Kernova::FontDatabase& { return Kernova::FontDatabase::getInstance(); },
-            []() -> Kernova::FontCache& { return Kernova::FontCache::getInstance(); },
+            []() -> Kernova::FontCache& { return fontCache(); },
             []() -> SpecimenDatabase& { return SpecimenDatabase::instance(); },
             []() -> DirectoryWatcher& { return DirectoryWatcher::instance(); },
-            []() -> WindowsFontProtection& { return WindowsFontProtection::instance(); }};
+            []() -> WindowsFontProtection& { return WindowsFontProtection::instance(); },
+            []() -> Kernova::Platform::FontconfigFamilies& { return Kernova::Platform::FontconfigFamilies::instance(); }};
 }
 
 HostServices host()

@@ -11,6 +11,7 @@
 #include "settings/SettingsServices.h"
 
 namespace Kernova {
+class FontCache;
 class FontDatabase;
 class LayoutRasterizer;
 }  // namespace Kernova
@@ -19,6 +20,10 @@ namespace ControllerServices {
 
 // The catalogue's database.
 Kernova::FontDatabase& database();
+
+// The program's one metadata cache in front of that database, made at first
+// use (making it opens the database) and kept to the end of the process.
+Kernova::FontCache& fontCache();
 
 // The stores the font doctor works over, with the program's rasteriser.
 Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer);

@@ -2,6 +2,7 @@
 
 #include "activation/FontActivatorController.h"
 #include "analysis/BackgroundJobQueue.h"
+#include "app/ControllerServices.h"
 #include "app/EngineLinks.h"
 #include "app/FirstCardProbe.h"
 #include "app/FirstSpecimenProbe.h"
@@ -101,7 +102,7 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
     // Discovery reads and stores through the catalogue's cache from now on,
     // before the first scan and the watched folders' look below.
     Kernova::DiscoveryServices discovery = Kernova::discoveryServices();
-    discovery.cache = &Kernova::FontCache::getInstance();
+    discovery.cache = &ControllerServices::fontCache();
     Kernova::setDiscoveryServices(std::move(discovery));
     // On a first start the installed fonts are discovered while the rest of
     // start-up runs, so that the workspace opens on a full catalogue. The

@@ -5,12 +5,6 @@
 
 namespace Kernova {
 
-FontCache& FontCache::getInstance()
-{
-    static FontCache instance(FontDatabase::getInstance());
-    return instance;
-}
-
 FontCache::FontCache(FontDatabase& db) : m_db(db)
 {
     init();

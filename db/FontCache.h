@@ -27,8 +27,6 @@ class FontDatabase;
 // the write mutex alone. FontDatabase never calls back into the cache.
 class FontCache {
 public:
-    static FontCache& getInstance();
-
     // A cache in front of `db`; runs init().
     explicit FontCache(FontDatabase& db);
     ~FontCache();

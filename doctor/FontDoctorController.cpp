@@ -61,7 +61,8 @@ DoctorServices DoctorServices::platformDefaults(const DoctorStores& stores)
     services.resumeWatcher = [watcher = stores.watcher] { watcher().resume(); };
     services.clearFaceCache = [rasterizer = &stores.rasterizer] { rasterizer->clearCache(); };
     services.activator = &stores.activator;
-    services.removal = FontRemovalServices::platformDefaults(stores.activator, stores.database, stores.cache);
+    services.removal = FontRemovalServices::platformDefaults(stores.activator, stores.database, stores.cache,
+                                                             stores.families);
     services.forgetCatalogued = services.removal.forgetCatalogued;
     services.repair = [release = services.clearFaceCache](const std::string& path) {
         return FontDoctorEngine::repairFont(path, true, release);

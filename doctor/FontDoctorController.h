@@ -42,6 +42,10 @@ class DirectoryWatcher;
 class SpecimenDatabase;
 class WindowsFontProtection;
 
+namespace Kernova::Platform {
+class FontconfigFamilies;
+}  // namespace Kernova::Platform
+
 namespace Kernova {
 
 class FontCache;
@@ -61,6 +65,8 @@ struct DoctorStores {
     std::function<SpecimenDatabase&()> specimens;
     std::function<DirectoryWatcher&()> watcher;
     std::function<WindowsFontProtection&()> protection;
+    // The session's font list, marked stale when a removal changes the fonts.
+    std::function<Platform::FontconfigFamilies&()> families;
 };
 
 // Everything the controller reaches outside itself; the program uses

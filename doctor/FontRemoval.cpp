@@ -23,15 +23,16 @@ constexpr int kMaxUnloadPasses = 5;
 
 FontRemovalServices FontRemovalServices::platformDefaults(FontActivator& activator,
                                                           std::function<FontDatabase&()> database,
-                                                          std::function<FontCache&()> cache)
+                                                          std::function<FontCache&()> cache,
+                                                          std::function<Platform::FontconfigFamilies&()> families)
 {
     FontRemovalServices services;
     services.activator = &activator;
     services.registry = std::make_shared<Platform::JsonUserFontRegistry>();
     services.sessionTable = std::make_shared<Platform::LinkedFontSessionTable>(
         Platform::LinkedFontSessionTable::defaultFolder(), false);
-    services.notifier =
-        std::make_shared<Platform::FontconfigChangeNotifier>(Platform::LinkedFontSessionTable::defaultFolder());
+    services.notifier = std::make_shared<Platform::FontconfigChangeNotifier>(
+        Platform::LinkedFontSessionTable::defaultFolder(), std::move(families));
     services.moveToTrash = [](const std::string& path, std::string& error) {
         return Platform::moveFileToTrash(QString::fromStdString(path), error);
     };

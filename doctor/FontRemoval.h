@@ -12,6 +12,7 @@ class FontActivator;
 
 namespace Kernova::Platform {
 class FontChangeNotifier;
+class FontconfigFamilies;
 class FontSessionTable;
 class UserFontRegistry;
 }  // namespace Kernova::Platform
@@ -32,11 +33,13 @@ struct FontRemovalServices {
     // flushes the cache.
     std::function<void(const std::string& path)> forgetCatalogued;
 
-    // The program's activator, database and cache (each outliving what the
-    // answer is handed to; the last two reached at first use), the user's
-    // registry, the session's font table and the desktop's Trash.
+    // The program's activator, database, cache and font list (each
+    // outliving what the answer is handed to; the last three reached at
+    // first use), the user's registry, the session's font table and the
+    // desktop's Trash.
     static FontRemovalServices platformDefaults(FontActivator& activator, std::function<FontDatabase&()> database,
-                                                std::function<FontCache&()> cache);
+                                                std::function<FontCache&()> cache,
+                                                std::function<Platform::FontconfigFamilies&()> families);
 };
 
 namespace FontDoctorEngine {

@@ -6,8 +6,9 @@
 
 namespace Kernova::Platform {
 
-FontconfigChangeNotifier::FontconfigChangeNotifier(std::filesystem::path managedFolder)
-    : m_folder(std::move(managedFolder))
+FontconfigChangeNotifier::FontconfigChangeNotifier(std::filesystem::path managedFolder,
+                                                   std::function<FontconfigFamilies&()> families)
+    : m_folder(std::move(managedFolder)), m_families(std::move(families))
 {
 }
 
@@ -25,7 +26,8 @@ void FontconfigChangeNotifier::notifyFontsChanged()
             FcDirCacheUnload(cache);
     }
     FcInitBringUptoDate();
-    FontconfigFamilies::instance().markChanged();
+    if (m_families)
+        m_families().markChanged();
 }
 
 }  // namespace Kernova::Platform

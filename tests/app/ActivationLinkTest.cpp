@@ -8,6 +8,8 @@
 #include "db/DbFontRecord.h"
 #include "db/FontDatabase.h"
 #include "library/WindowsFontProtection.h"
+#include "platform/FontconfigFamilies.h"
+#include "platform/LinkedFontSessionTable.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTimer>
@@ -63,4 +65,26 @@ TEST(ActivationLink, TheProgramsEngineRefusesProtectedFontsAnnouncesAndTellsTheC
     // Sent now, while the application object lives, as the program's quit
     // sends what is pending.
     Kernova::FontBroadcaster::getInstance().forceFlush();
+}
+
+TEST(ActivationLink, AnAnnouncedChangeRefreshesTheSessionsFontList)
+{
+    FontActivator& engine = Kernova::linkActivationEngine();
+    auto& families = Kernova::Platform::FontconfigFamilies::instance();
+    const std::vector<std::string> session{Kernova::Platform::LinkedFontSessionTable::defaultFolder().string()};
+    families.markChanged();
+    // The list has just been read; only the announcement makes it read again.
+    ASSERT_TRUE(families.familyNamesIn(session).empty());
+
+    const fs::path font = Kernova::Test::makeTempDir("announced") / "Announced.ttf";
+    fs::copy_file(Kernova::Test::fixturePath("fonts/DejaVuSans.ttf"), font);
+    std::string error;
+    ASSERT_TRUE(engine.activateFont(font.string(), error)) << error;
+    Kernova::FontBroadcaster::getInstance().forceFlush();
+    EXPECT_EQ(families.familyNamesIn(session), std::vector<std::string>{"DejaVu Sans"})
+        << "the announcement left the font list stale";
+
+    ASSERT_TRUE(engine.deactivateFont(font.string(), error)) << error;
+    Kernova::FontBroadcaster::getInstance().forceFlush();
+    EXPECT_TRUE(families.familyNamesIn(session).empty());
 }
