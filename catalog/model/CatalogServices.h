@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class CloudFolderLocator;
 class CollectionStore;
 class FontActivator;
 class WindowsFontProtection;
@@ -36,6 +37,9 @@ struct CatalogServices {
     // The fonts the operating system protects, which no view lists as
     // activated by us. Read on pool threads; must outlive the model.
     const WindowsFontProtection* protection = nullptr;
+    // The cloud drives' folders that import asks about (GUI thread); unset:
+    // no cloud drive is found.
+    std::function<CloudFolderLocator&()> cloudFolders;
     // Starts background work (the global thread pool by default).
     std::function<void(std::function<void()>)> runTask;
 };

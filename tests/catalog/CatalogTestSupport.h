@@ -8,6 +8,7 @@
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
+#include "library/CloudDrives.h"
 #include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "tests/support/TestEnvironment.h"
@@ -193,6 +194,7 @@ protected:
         s.collections = &CollectionStore::instance();  // the test home's
         s.jobQueue = Kernova::BackgroundJobQueue::instance();
         s.protection = &WindowsFontProtection::instance();
+        s.cloudFolders = []() -> CloudFolderLocator& { return CloudFolderLocator::instance(); };
         s.runTask = tasks.runner();
         return s;
     }
