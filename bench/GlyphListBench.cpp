@@ -7,6 +7,7 @@
 //        (default: the Noto Sans CJK collection, 5 runs)
 #include "activation/FontActivator.h"
 #include "catalog/FontCatalogModel.h"
+#include "catalog/details/GlyphTableCache.h"
 #include "db/FontDatabase.h"
 #include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
     CatalogServices services = catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
                                                   WindowsFontProtection::instance());
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+    services.glyphTables = []() -> Kernova::GlyphTableCache& { return Kernova::GlyphTableCache::instance(); };
     FontCatalogModel model(services);
     FontItem item;
     item.family = QStringLiteral("Large Font");

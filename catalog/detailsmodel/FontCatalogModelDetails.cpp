@@ -138,7 +138,7 @@ bool FontCatalogModel::isColorFont(int row) const
 
 QString FontCatalogModel::registerApplicationFont(const QString& pathOrUrl)
 {
-    return Kernova::ApplicationFontCache::instance().registerFont(pathOrUrl);
+    return services.applicationFonts ? services.applicationFonts().registerFont(pathOrUrl) : QString();
 }
 
 bool FontCatalogModel::fileExists(const QString& path) const
@@ -185,7 +185,8 @@ void FontCatalogModel::clearGlyphCache()
         imageProvider->clearGlyphCache();
     // Empties the catalogues, re-arms the emoji loader and hands the freed
     // pages back to the system.
-    Kernova::GlyphTableCache::instance().clear();
+    if (services.glyphTables)
+        services.glyphTables().clear();
 }
 
 QVariantList FontCatalogModel::getGlyphsForCategory(const QString& category) const

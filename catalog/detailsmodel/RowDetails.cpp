@@ -197,8 +197,8 @@ QVariantMap RowDetails::fontDetails(int row, const PreviewInputs& preview)
     details.insert(QStringLiteral("version"), item.version);
     details.insert(QStringLiteral("lastModified"), item.lastModified);
 
-    const QString loadedFamily = found
-        ? Kernova::ApplicationFontCache::instance().loadedFamily(detailFile, item.family, item.filePath)
+    const QString loadedFamily = found && m_hooks.applicationFonts
+        ? m_hooks.applicationFonts().loadedFamily(detailFile, item.family, item.filePath)
         : item.family;
     details.insert(QStringLiteral("loadedFamily"), loadedFamily);
 
@@ -312,14 +312,18 @@ QVariantList RowDetails::glyphs(int row, const QString& categoryFilter, const QS
 {
     bool emoji = false;
     const QString path = glyphFileFor(row, customPath, emoji);
-    return Kernova::GlyphTableCache::instance().glyphs(path, emoji, categoryFilter);
+    if (!m_hooks.glyphTables)
+        return {};
+    return m_hooks.glyphTables().glyphs(path, emoji, categoryFilter);
 }
 
 QVariantList RowDetails::glyphCategories(int row, const QString& customPath)
 {
     bool emoji = false;
     const QString path = glyphFileFor(row, customPath, emoji);
-    auto& cache = Kernova::GlyphTableCache::instance();
+    if (!m_hooks.glyphTables)
+        return {};
+    auto& cache = m_hooks.glyphTables();
     if (const auto current = cache.currentCategories(path))
         return *current;
     cache.glyphs(path, emoji, Kernova::kAllGlyphs);
@@ -340,10 +344,12 @@ void RowDetails::prepareGlyphs(int row, const QString& customPath, std::function
     const QString path = glyphFileFor(row, customPath, emoji);
     // A large font's first listing walks tens of thousands of codes: the
     // scan fills the cache on a pool thread and the answer comes back queued.
-    auto scan = [path, emoji, ready = std::move(ready)] {
-        Kernova::GlyphTableCache::instance().glyphs(path, emoji, Kernova::kAllGlyphs);
+    auto scan = [path, emoji, tables = m_hooks.glyphTables, ready = std::move(ready)] {
+        if (tables)
+            tables().glyphs(path, emoji, Kernova::kAllGlyphs);
         QMetaObject::invokeMethod(QCoreApplication::instance(), ready, Qt::QueuedConnection);
-        Kernova::GlyphTableCache::instance().prepareAllCategories(path);
+        if (tables)
+            tables().prepareAllCategories(path);
     };
     if (m_hooks.runTask)
         m_hooks.runTask(std::move(scan));
@@ -389,7 +395,7 @@ QVariantList RowDetails::variableAxes(int row)
     // A font file here decides: axes only from its `fvar` table.
     if (!path.isEmpty())
         return Kernova::variableAxesFromFile(path);
-    return Kernova::BuiltInVariableAxes::instance().axesFor(item.family);
+    return m_hooks.builtInAxes ? m_hooks.builtInAxes().axesFor(item.family) : QVariantList();
 }
 
 QVariantMap RowDetails::inspectorReport(int row)

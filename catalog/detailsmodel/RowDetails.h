@@ -10,6 +10,11 @@
 #include <functional>
 
 class CatalogRowStore;
+namespace Kernova {
+class ApplicationFontCache;
+class BuiltInVariableAxes;
+class GlyphTableCache;
+}  // namespace Kernova
 struct HeldRows;
 
 // Where a family is among the shown rows, the rows looked up before (by
@@ -40,6 +45,10 @@ public:
         std::function<bool()> onModelThread;
         // Runs work on the model's pool; inline-queued when empty.
         std::function<void(std::function<void()>)> runTask;
+        // The caches and lists the details read; see CatalogServices.
+        std::function<Kernova::ApplicationFontCache&()> applicationFonts;
+        std::function<Kernova::GlyphTableCache&()> glyphTables;
+        std::function<Kernova::BuiltInVariableAxes&()> builtInAxes;
     };
     // How the catalogue previews text, which the details repeat.
     struct PreviewInputs {

@@ -77,8 +77,8 @@ void FontCatalogModel::extractZipToFolder(const QString& zipPath, const QString&
     services.runTask([self, archive, target, registerAsWatched] {
         std::vector<std::string> extracted;
         std::string error;
-        const bool ok =
-            FontPackager::instance().unpackPackage(archive.toStdString(), target.toStdString(), {}, extracted, error);
+        const FontPackager packager;
+        const bool ok = packager.unpackPackage(archive.toStdString(), target.toStdString(), {}, extracted, error);
         const int count = static_cast<int>(extracted.size());
         const QString errorText = QString::fromStdString(error);
         postToModel(self, [ok, count, errorText, target, registerAsWatched](FontCatalogModel* m) {
@@ -159,19 +159,21 @@ QString FontCatalogModel::pickFolder(const QString& title)
 
 QString FontCatalogModel::detectCloudPath(const QString& provider) const
 {
-    return CloudFolderLocator::instance().rootForProviderName(provider);
+    return services.cloudFolders ? services.cloudFolders().rootForProviderName(provider) : QString();
 }
 
 QString FontCatalogModel::getCloudProvider(const QString& path) const
 {
     QString id;
-    CloudFolderLocator::instance().providerForPath(path, &id);
+    if (services.cloudFolders)
+        services.cloudFolders().providerForPath(path, &id);
     return id;
 }
 
 QString FontCatalogModel::getCloudProviderName(const QString& path) const
 {
     QString name;
-    CloudFolderLocator::instance().providerForPath(path, nullptr, &name);
+    if (services.cloudFolders)
+        services.cloudFolders().providerForPath(path, nullptr, &name);
     return name;
 }

@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+class CloudFolderLocator;
 class CollectionStore;
 class FontActivator;
 class WindowsFontProtection;
 namespace Kernova {
+class ApplicationFontCache;
 class BackgroundJobQueue;
+class BuiltInVariableAxes;
 class FontDatabase;
+class GlyphTableCache;
 }  // namespace Kernova
 
 // What the catalogue model uses of the rest of the program. The program
@@ -36,6 +40,18 @@ struct CatalogServices {
     // The fonts the operating system protects, which no view lists as
     // activated by us. Read on pool threads; must outlive the model.
     const WindowsFontProtection* protection = nullptr;
+    // The cloud drives' folders that import asks about (GUI thread); unset:
+    // no cloud drive is found.
+    std::function<CloudFolderLocator&()> cloudFolders;
+    // The fonts registered with Qt for previews (GUI thread); unset: none is
+    // registered and details name the row's own family.
+    std::function<Kernova::ApplicationFontCache&()> applicationFonts;
+    // The glyph catalogues of the details' glyph lists (any thread); unset:
+    // no glyph is listed.
+    std::function<Kernova::GlyphTableCache&()> glyphTables;
+    // The variable axes listed for families without a local file; unset:
+    // none.
+    std::function<Kernova::BuiltInVariableAxes&()> builtInAxes;
     // Starts background work (the global thread pool by default).
     std::function<void(std::function<void()>)> runTask;
 };

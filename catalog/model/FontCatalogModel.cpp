@@ -54,6 +54,9 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     detailHooks.hydrateRow = [this](int row) { ensureRangeHydrated(row, row); };
     detailHooks.onModelThread = [this] { return QThread::currentThread() == thread(); };
     detailHooks.runTask = services.runTask;
+    detailHooks.applicationFonts = services.applicationFonts;
+    detailHooks.glyphTables = services.glyphTables;
+    detailHooks.builtInAxes = services.builtInAxes;
     details = std::make_unique<RowDetails>(rowStore, std::move(detailHooks));
 
     Kernova::Platform::ProgramSettings settings;

@@ -127,11 +127,14 @@ void CatalogSystemFonts::setUninstallServices(const SystemFontUninstaller::Servi
     m_uninstallServices = std::make_shared<const SystemFontUninstaller::Services>(services);
 }
 
-SystemFontUninstaller CatalogSystemFonts::uninstaller(Kernova::FontDatabase* database) const
+SystemFontUninstaller CatalogSystemFonts::uninstaller(Kernova::FontDatabase* database,
+                                                      const WindowsFontProtection* protection) const
 {
     SystemFontUninstaller::Services s = m_uninstallServices ? *m_uninstallServices : SystemFontUninstaller::Services();
     if (!s.database)
         s.database = database;
+    if (!s.protection)
+        s.protection = protection;
     return SystemFontUninstaller(s);
 }
 

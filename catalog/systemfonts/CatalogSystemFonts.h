@@ -12,6 +12,7 @@
 #include <optional>
 
 class FontActivator;
+class WindowsFontProtection;
 
 // The catalogue's system fonts, on the GUI thread: the fonts the user hid
 // (kept in the program's settings and in the process-wide set the row
@@ -34,7 +35,7 @@ public:
     void setUninstallServices(const SystemFontUninstaller::Services& services);
     // The uninstaller over the services set (the desktop's by default),
     // with `database` when they name none.
-    SystemFontUninstaller uninstaller(Kernova::FontDatabase* database) const;
+    SystemFontUninstaller uninstaller(Kernova::FontDatabase* database, const WindowsFontProtection* protection) const;
     // Whether the library holds a non-system copy of the row's family:
     // hasCopy, libraryPath, isProtected, family.
     static QVariantMap libraryStatus(const FontItem& row, const SystemFontUninstaller& uninstaller);

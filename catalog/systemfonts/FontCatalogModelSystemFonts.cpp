@@ -67,7 +67,7 @@ QVariantMap FontCatalogModel::checkSystemFontLibraryStatus(int row) const
                     {QStringLiteral("family"), QString()}};
         item = lists->rows.at(row);
     }
-    return CatalogSystemFonts::libraryStatus(item, systemFonts.uninstaller(services.database));
+    return CatalogSystemFonts::libraryStatus(item, systemFonts.uninstaller(services.database, services.protection));
 }
 
 // False when refused at once (a toast says why); true when the uninstall
@@ -92,7 +92,7 @@ bool FontCatalogModel::uninstallSystemFont(int row, bool backupFirst, const QStr
     logInfo("Uninstalling system font family: " + family +
             (backupFirst ? " (with backup to " + backupFolder.toStdString() + ")" : std::string()));
     const QStringList files = CatalogSystemFonts::filesOf(item);
-    const SystemFontUninstaller uninstaller = systemFonts.uninstaller(services.database);
+    const SystemFontUninstaller uninstaller = systemFonts.uninstaller(services.database, services.protection);
     if (const auto refused = CatalogSystemFonts::refusal(uninstaller, family, files, backupFirst, backupFolder)) {
         emit folderSyncToast(QString::fromStdString(*refused), QStringLiteral("close"), ToastKind::failure);
         return false;

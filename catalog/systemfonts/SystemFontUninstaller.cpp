@@ -84,7 +84,7 @@ SystemFontUninstaller::Result SystemFontUninstaller::uninstallFontFile(const std
                                                                        const std::string& family,
                                                                        std::string& error) const
 {
-    if (WindowsFontProtection::instance().isProtected(family, path)) {
+    if (m_services.protection && m_services.protection->isProtected(family, path)) {
         error = "Cannot uninstall core system font: " + family;
         logWarn(error);
         return Result::Refused;

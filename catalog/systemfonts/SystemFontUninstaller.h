@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+class WindowsFontProtection;
 namespace Kernova {
 class FontDatabase;
 }
@@ -21,6 +22,9 @@ class SystemFontUninstaller {
 public:
     struct Services {
         Kernova::FontDatabase* database = nullptr;
+        // The fonts the operating system protects, never uninstalled; none:
+        // no font is protected. Must outlive the uninstaller.
+        const WindowsFontProtection* protection = nullptr;
         // Empty: the platform's user font folders.
         QStringList userFontFolders;
         // Empty: the desktop's Trash.

@@ -33,12 +33,6 @@ std::string describeSkipped(const std::vector<std::string>& skipped)
 
 }  // namespace
 
-FontPackager& FontPackager::instance()
-{
-    static FontPackager packager;
-    return packager;
-}
-
 FontPackager::FontPackager(Kernova::UnpackLimits limits) : m_limits(limits) {}
 
 QString FontPackager::makeTempPackFolder()

@@ -15,9 +15,6 @@
 
 class FontPackager {
 public:
-    // The process-wide packager, with the default limits.
-    static FontPackager& instance();
-
     explicit FontPackager(Kernova::UnpackLimits limits = {});
 
     // Extracts the fonts of `packagePath` into `targetFolder` (created with

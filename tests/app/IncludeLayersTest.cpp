@@ -131,8 +131,8 @@ const std::vector<Unit>& layerTable()
         {"app", 9,
          {{"platform"}, {"fontfile"}, {"db"}, {"updater"}, {"library/organisation"}, {"library"}, {"google"},
           {"render"}, {"activation"}, {"matcher/engine"}, {"doctor"}, {"connectors"}, {"backup"}, {"print"},
-          {"analysis"}, {"matcher"}, {"catalog/model"}, {"catalog/folders"}, {"catalog/organisation"}, {"catalog"},
-          {"settings"}}},
+          {"analysis"}, {"matcher"}, {"catalog/model"}, {"catalog/folders"}, {"catalog/organisation"}, {"catalog/details"},
+          {"catalog"}, {"settings"}}},
     };
     return table;
 }

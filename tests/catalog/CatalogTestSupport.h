@@ -7,7 +7,11 @@
 #include "activation/FontActivator.h"
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/FontCatalogModel.h"
+#include "catalog/details/ApplicationFonts.h"
+#include "catalog/details/GlyphTableCache.h"
+#include "catalog/details/VariationAxes.h"
 #include "db/FontDatabase.h"
+#include "library/CloudDrives.h"
 #include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "tests/support/TestEnvironment.h"
@@ -72,6 +76,16 @@ namespace Kernova::Test {
 
 using Kernova::CachedFontEntry;
 using Kernova::FontDatabase;
+
+// `s` with the process's preview fonts, glyph catalogues and listed axes, as
+// the program gives its model.
+inline CatalogServices withProcessDetailCaches(CatalogServices s)
+{
+    s.applicationFonts = []() -> ApplicationFontCache& { return ApplicationFontCache::instance(); };
+    s.glyphTables = []() -> GlyphTableCache& { return GlyphTableCache::instance(); };
+    s.builtInAxes = []() -> BuiltInVariableAxes& { return BuiltInVariableAxes::instance(); };
+    return s;
+}
 
 // Background work held until the test runs it (on the test's thread).
 // Tasks may be queued from any thread.
@@ -193,8 +207,9 @@ protected:
         s.collections = &CollectionStore::instance();  // the test home's
         s.jobQueue = Kernova::BackgroundJobQueue::instance();
         s.protection = &WindowsFontProtection::instance();
+        s.cloudFolders = []() -> CloudFolderLocator& { return CloudFolderLocator::instance(); };
         s.runTask = tasks.runner();
-        return s;
+        return withProcessDetailCaches(std::move(s));
     }
 
     std::unique_ptr<FontCatalogModel> makeModel()

@@ -139,8 +139,8 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
 
     {
         FontCatalogModel model(
-            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
-                               WindowsFontProtection::instance()));
+            Kernova::Test::withProcessDetailCaches(catalogServicesFor(
+                &db, FontActivator::getInstance(), CollectionStore::instance(), WindowsFontProtection::instance())));
         ShellForViews shell;
         QQuickView view;
         shell.install(*view.engine(), model);
@@ -202,8 +202,8 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
 
     {
         FontCatalogModel model(
-            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
-                               WindowsFontProtection::instance()));
+            Kernova::Test::withProcessDetailCaches(catalogServicesFor(
+                &db, FontActivator::getInstance(), CollectionStore::instance(), WindowsFontProtection::instance())));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         ShellForViews shell;
         QQuickView view;
@@ -360,8 +360,8 @@ TEST(CatalogView, AViewShrinksWhileACardAheadIsBuilt)
     {
         const QtWarnings warnings;
         FontCatalogModel model(
-            catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
-                               WindowsFontProtection::instance()));
+            Kernova::Test::withProcessDetailCaches(catalogServicesFor(
+                &db, FontActivator::getInstance(), CollectionStore::instance(), WindowsFontProtection::instance())));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         ShellForViews shell;
         QQuickView view;

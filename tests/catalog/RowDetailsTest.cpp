@@ -1,6 +1,7 @@
 // The details readers as a part of their own, over a row store and hooks,
 // without a model.
 #include "catalog/detailsmodel/RowDetails.h"
+#include "catalog/details/GlyphTableCache.h"
 #include "catalog/model/CatalogRowStore.h"
 
 #include <gtest/gtest.h>
@@ -79,13 +80,17 @@ TEST(RowDetails, CompletesAStubOnlyOnTheModelsThread)
         const QList<FontItem> rows = {familyRow("DejaVu Sans", kDejaVuSans, !c.stub)};
         store.replaceAll(rows, rows);
         int hydrations = 0;
-        RowDetails details(store, {[&](int row) {
-                                       ++hydrations;
-                                       FontItem done = familyRow("DejaVu Sans", kDejaVuSans);
-                                       store.replaceAll({done}, {done});
-                                       EXPECT_EQ(row, 0);
-                                   },
-                                   [&] { return c.onModelThread; }, {}});
+        Kernova::GlyphTableCache tables;
+        RowDetails::Hooks hooks;
+        hooks.hydrateRow = [&](int row) {
+            ++hydrations;
+            FontItem done = familyRow("DejaVu Sans", kDejaVuSans);
+            store.replaceAll({done}, {done});
+            EXPECT_EQ(row, 0);
+        };
+        hooks.onModelThread = [&] { return c.onModelThread; };
+        hooks.glyphTables = [&tables]() -> Kernova::GlyphTableCache& { return tables; };
+        RowDetails details(store, hooks);
         EXPECT_FALSE(details.glyphCategoryNames(0, QString()).isEmpty()) << c.name;
         EXPECT_EQ(hydrations, c.hydrations) << c.name;
     }

@@ -2,7 +2,12 @@
 // refusals checked before anything moves.
 #include "catalog/systemfonts/CatalogSystemFonts.h"
 
+#include "library/WindowsFontProtection.h"
 #include "platform/SystemFontDirectories.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +78,45 @@ TEST(CatalogSystemFonts, RefusalsComeBeforeAnythingMoves)
         }
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->rfind(c.refusalStart, 0), 0u) << *refusal;
+    }
+}
+
+// The protection the uninstaller is given decides: a protected family in the
+// user's own folder is refused and stays; without protection it is trashed.
+TEST(CatalogSystemFonts, AProtectedFamilyIsRefusedByTheGivenProtection)
+{
+    const WindowsFontProtection protection{WindowsFontProtection::BuiltInOnly()};
+    struct Case {
+        const char* name;
+        const WindowsFontProtection* protection;
+        SystemFontUninstaller::Result expected;
+    };
+    const Case cases[] = {
+        {"protected", &protection, SystemFontUninstaller::Result::Refused},
+        {"no protection given", nullptr, SystemFontUninstaller::Result::Trashed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("Arial-Test.ttf"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("font");
+        }
+        QStringList trashed;
+        SystemFontUninstaller::Services services;
+        services.protection = c.protection;
+        services.userFontFolders = {folder.path()};
+        services.moveToTrash = [&trashed](const QString& path, QString*) {
+            trashed << path;
+            return true;
+        };
+        const SystemFontUninstaller uninstaller(services);
+        std::string error;
+        EXPECT_EQ(uninstaller.uninstallFontFile(file.toStdString(), "Arial", error), c.expected) << error;
+        EXPECT_EQ(trashed.isEmpty(), c.expected == SystemFontUninstaller::Result::Refused);
     }
 }
 

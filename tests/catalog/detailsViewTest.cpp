@@ -17,6 +17,7 @@
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenRenderCall.h"
 #include "settings/FontSettingsController.h"
+#include "tests/catalog/CatalogTestSupport.h"
 #include "tests/render/TestSpecimenEngines.h"
 #include "tests/settings/SettingsTestServices.h"
 #include "tests/support/TestEnvironment.h"
@@ -115,9 +116,9 @@ protected:
         db = new Kernova::FontDatabase(dir);
         if (!db->initialize() || !storeFonts(*db))
             return;
-        model = new FontCatalogModel(
+        model = new FontCatalogModel(Kernova::Test::withProcessDetailCaches(
             catalogServicesFor(db, FontActivator::getInstance(), CollectionStore::instance(),
-                               WindowsFontProtection::instance()));
+                               WindowsFontProtection::instance())));
         view = new QQuickView;
         // What the shell gives every engine besides the catalogue.
         theme = new Theme;
