@@ -10,7 +10,7 @@ CatalogViewState::CatalogViewState() : m_previewText(QString::fromUtf8(Kernova::
 
 bool CatalogViewState::setGridColumns(int columns)
 {
-    return assign(m_gridColumns, std::clamp(columns, 1, 6));
+    return assignIfChanged(m_gridColumns, std::clamp(columns, 1, 6));
 }
 
 bool CatalogViewState::showCollection(const QString& id)
@@ -57,7 +57,7 @@ int& CatalogViewState::propertyRef(Property property)
 
 bool CatalogViewState::setProperty(Property property, int value)
 {
-    return assign(propertyRef(property), value);
+    return assignIfChanged(propertyRef(property), value);
 }
 
 int CatalogViewState::property(Property property) const
@@ -167,7 +167,7 @@ bool CatalogViewState::setCustomPreviewText(const QString& text)
 {
     const QString trimmed = text.trimmed();
     const QString custom = trimmed == QString::fromUtf8(Kernova::kDefaultSampleText) ? QString() : trimmed;
-    return assign(m_customPreviewText, custom);
+    return assignIfChanged(m_customPreviewText, custom);
 }
 
 bool CatalogViewState::choosePreviewText()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/filter/FilterClause.h"
+#include "catalog/model/AssignIfChanged.h"
 #include "catalog/model/CatalogFilterSnapshot.h"
 
 #include <QString>
@@ -37,42 +38,42 @@ public:
     CatalogViewState();
 
     // --- The view
-    bool setSearchQuery(const QString& query) { return assign(m_searchQuery, query); }
+    bool setSearchQuery(const QString& query) { return assignIfChanged(m_searchQuery, query); }
     QString searchQuery() const { return m_searchQuery; }
-    bool setCategoryFilter(const QString& category) { return assign(m_categoryFilter, category); }
+    bool setCategoryFilter(const QString& category) { return assignIfChanged(m_categoryFilter, category); }
     QString categoryFilter() const { return m_categoryFilter; }
-    bool setFilterMode(int mode) { return assign(m_filterMode, mode); }
+    bool setFilterMode(int mode) { return assignIfChanged(m_filterMode, mode); }
     int filterMode() const { return m_filterMode; }
     // Between 1 and 6 columns.
     bool setGridColumns(int columns);
     int gridColumns() const { return m_gridColumns; }
-    bool setSortMode(int mode) { return assign(m_sortMode, mode); }
+    bool setSortMode(int mode) { return assignIfChanged(m_sortMode, mode); }
     int sortMode() const { return m_sortMode; }
-    bool setGroupByFamily(bool grouped) { return assign(m_groupByFamily, grouped); }
+    bool setGroupByFamily(bool grouped) { return assignIfChanged(m_groupByFamily, grouped); }
     bool groupByFamily() const { return m_groupByFamily; }
-    bool setActiveCollectionId(const QString& id) { return assign(m_activeCollectionId, id); }
+    bool setActiveCollectionId(const QString& id) { return assignIfChanged(m_activeCollectionId, id); }
     QString activeCollectionId() const { return m_activeCollectionId; }
     // Switches to the collection's view; false when it is already shown.
     bool showCollection(const QString& id);
-    bool setActiveFolderPath(const QString& path) { return assign(m_activeFolderPath, path); }
+    bool setActiveFolderPath(const QString& path) { return assignIfChanged(m_activeFolderPath, path); }
     QString activeFolderPath() const { return m_activeFolderPath; }
-    bool setActiveFilterTags(const QStringList& tags) { return assign(m_activeFilterTags, tags); }
+    bool setActiveFilterTags(const QStringList& tags) { return assignIfChanged(m_activeFilterTags, tags); }
     QStringList activeFilterTags() const { return m_activeFilterTags; }
     // The tags with `tagId` added, or taken out when it is among them.
     QStringList tagsToggling(const QString& tagId) const;
-    bool setRightBarOpen(bool open) { return assign(m_rightBarOpen, open); }
+    bool setRightBarOpen(bool open) { return assignIfChanged(m_rightBarOpen, open); }
     bool isRightBarOpen() const { return m_rightBarOpen; }
-    bool setIncludeSubCollectionFonts(bool include) { return assign(m_includeSubCollectionFonts, include); }
+    bool setIncludeSubCollectionFonts(bool include) { return assignIfChanged(m_includeSubCollectionFonts, include); }
     bool includeSubCollectionFonts() const { return m_includeSubCollectionFonts; }
     // The library view as it first shows: no search, category, mode,
     // property or advanced filter, and no tag.
     void clearAll();
 
     // --- Facets
-    bool setFacetVariable(bool on) { return assign(m_facetVariable, on); }
-    bool setFacetColor(bool on) { return assign(m_facetColor, on); }
-    bool setFacetOpenType(bool on) { return assign(m_facetOpenType, on); }
-    bool setFacetMonospace(bool on) { return assign(m_facetMonospace, on); }
+    bool setFacetVariable(bool on) { return assignIfChanged(m_facetVariable, on); }
+    bool setFacetColor(bool on) { return assignIfChanged(m_facetColor, on); }
+    bool setFacetOpenType(bool on) { return assignIfChanged(m_facetOpenType, on); }
+    bool setFacetMonospace(bool on) { return assignIfChanged(m_facetMonospace, on); }
     bool facetVariable() const { return m_facetVariable; }
     bool facetColor() const { return m_facetColor; }
     bool facetOpenType() const { return m_facetOpenType; }
@@ -105,7 +106,7 @@ public:
     FilterClauseInputs clauseInputs(bool googleFontsEnabled) const;
 
     // --- Preview text
-    bool setNativeScriptPreviewEnabled(bool enabled) { return assign(m_nativeScriptPreviewEnabled, enabled); }
+    bool setNativeScriptPreviewEnabled(bool enabled) { return assignIfChanged(m_nativeScriptPreviewEnabled, enabled); }
     bool nativeScriptPreviewEnabled() const { return m_nativeScriptPreviewEnabled; }
     // The text the user typed; the pangram itself, or nothing, means none.
     // False when it is the same.
@@ -129,14 +130,6 @@ public:
     const QVariantList& foundryDirectory() const { return m_foundryDirectory; }
 
 private:
-    template <typename T>
-    static bool assign(T& member, const T& value)
-    {
-        if (member == value)
-            return false;
-        member = value;
-        return true;
-    }
     int& propertyRef(Property property);
 
     QString m_searchQuery;

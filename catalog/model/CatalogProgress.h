@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/model/AssignIfChanged.h"
+
 #include <QString>
 
 // What the status bar and the start-up screen show: loading, ingestion,
@@ -9,18 +11,18 @@
 class CatalogProgress {
 public:
     // --- Loading and paging
-    bool setLoading(bool loading) { return assign(m_loading, loading); }
+    bool setLoading(bool loading) { return assignIfChanged(m_loading, loading); }
     bool loading() const { return m_loading; }
-    bool setFetchingMore(bool fetching) { return assign(m_fetchingMore, fetching); }
+    bool setFetchingMore(bool fetching) { return assignIfChanged(m_fetchingMore, fetching); }
     bool fetchingMore() const { return m_fetchingMore; }
-    bool setAutoTagging(bool tagging) { return assign(m_autoTagging, tagging); }
+    bool setAutoTagging(bool tagging) { return assignIfChanged(m_autoTagging, tagging); }
     bool autoTagging() const { return m_autoTagging; }
 
     // --- Start-up
-    bool setStartupProgress(int percent) { return assign(m_startupProgress, percent); }
-    bool setStartupStatusText(const QString& text) { return assign(m_startupStatusText, text); }
+    bool setStartupProgress(int percent) { return assignIfChanged(m_startupProgress, percent); }
+    bool setStartupStatusText(const QString& text) { return assignIfChanged(m_startupStatusText, text); }
     // False when start-up was already complete.
-    bool completeStartup() { return assign(m_startupComplete, true); }
+    bool completeStartup() { return assignIfChanged(m_startupComplete, true); }
     int startupProgress() const { return m_startupProgress; }
     QString startupStatusText() const { return m_startupStatusText; }
     bool startupComplete() const { return m_startupComplete; }
@@ -56,14 +58,6 @@ public:
     QString classificationStatusText() const { return m_classificationStatusText; }
 
 private:
-    template <typename T>
-    static bool assign(T& member, const T& value)
-    {
-        if (member == value)
-            return false;
-        member = value;
-        return true;
-    }
     bool inCachingStage() const { return m_ingesting && m_ingestionStage == 2; }
 
     bool m_loading = false;
