@@ -25,6 +25,12 @@ Kernova::FontCache& fontCache()
     return cache;
 }
 
+DirectoryWatcher& folderWatcher()
+{
+    static DirectoryWatcher watcher(database());
+    return watcher;
+}
+
 Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer)
 {
     return {FontActivator::getInstance(),
@@ -32,7 +38,7 @@ Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer)
             []() -> Kernova::FontDatabase& { return Kernova::FontDatabase::getInstance(); },
             []() -> Kernova::FontCache& { return fontCache(); },
             []() -> SpecimenDatabase& { return SpecimenDatabase::instance(); },
-            []() -> DirectoryWatcher& { return DirectoryWatcher::instance(); },
+            []() -> DirectoryWatcher& { return folderWatcher(); },
             []() -> WindowsFontProtection& { return WindowsFontProtection::instance(); },
             []() -> Kernova::Platform::FontconfigFamilies& { return Kernova::Platform::FontconfigFamilies::instance(); }};
 }

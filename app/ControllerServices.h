@@ -10,6 +10,8 @@
 #include "doctor/FontDoctorController.h"
 #include "settings/SettingsServices.h"
 
+class DirectoryWatcher;
+
 namespace Kernova {
 class FontCache;
 class FontDatabase;
@@ -24,6 +26,11 @@ Kernova::FontDatabase& database();
 // The program's one metadata cache in front of that database, made at first
 // use (making it opens the database) and kept to the end of the process.
 Kernova::FontCache& fontCache();
+
+// The program's one folder watcher over that database: one inotify session
+// for every watched folder, made at first use and kept to the end of the
+// process.
+DirectoryWatcher& folderWatcher();
 
 // The stores the font doctor works over, with the program's rasteriser.
 Kernova::DoctorStores doctorStores(Kernova::LayoutRasterizer& rasterizer);

@@ -1,3 +1,4 @@
+#include "app/ControllerServices.h"
 #include "app/OrderlyShutdown.h"
 
 #include "analysis/BackgroundJobQueue.h"
@@ -16,7 +17,7 @@ void onAboutToQuit(FontSettingsController* settings)
 {
     logInfo("QGuiApplication::aboutToQuit: Stopping background workers gracefully...");
     Kernova::BackgroundJobQueue::instance()->stopAll();
-    DirectoryWatcher::instance().stopAll();
+    ControllerServices::folderWatcher().stopAll();
     if (settings && settings->deactivateOnExit()) {
         logInfo("Activation Policy: Unloading active fonts from Windows session on application exit (Clean "
                 "Session)...");
@@ -38,7 +39,7 @@ void drainAfterEventLoop(int code, StartupContext& ctx, FontSettingsController* 
     }
     HangWatchdog::getInstance().stop();
     Kernova::BackgroundJobQueue::instance()->stopAll();
-    DirectoryWatcher::instance().stopAll();
+    ControllerServices::folderWatcher().stopAll();
     // The catalogue's tasks read and write the databases: they are cancelled
     // and joined (not just given time) before the databases close.
     if (ctx.catalogModel)

@@ -1,3 +1,4 @@
+#include "app/ControllerServices.h"
 #include "app/SettingsFolderLink.h"
 
 #include "catalog/FontCatalogModel.h"
@@ -25,5 +26,5 @@ void SettingsFolderLink::rescanLibrary()
 
 void SettingsFolderLink::followFolderChanges(bool following)
 {
-    DirectoryWatcher::instance().setFollowing(following);
+    ControllerServices::folderWatcher().setFollowing(following);
 }

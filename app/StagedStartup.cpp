@@ -139,13 +139,13 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
     // With auto-scan off the folders are watched but their changes are not
     // followed; turning it on looks at them then.
     const bool followFolders = !ctx->settingsController || ctx->settingsController->autoSyncFolders();
-    DirectoryWatcher::instance().setFollowing(followFolders);
-    DirectoryWatcher::instance().setWatchedFolders(folders);
+    ControllerServices::folderWatcher().setFollowing(followFolders);
+    ControllerServices::folderWatcher().setWatchedFolders(folders);
     // Fonts added while the program was closed, and files removed meanwhile:
     // each watched folder is looked at whole once (unchanged files cost a
     // catalogue lookup each).
     if (followFolders)
-        DirectoryWatcher::instance().reconcileWatchedFolders();
+        ControllerServices::folderWatcher().reconcileWatchedFolders();
     else
         logInfo("Main: Auto-scan is off; watched folders are not reconciled.");
     for (const std::string& folder : folders) {

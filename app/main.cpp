@@ -473,11 +473,12 @@ void connectDiscovery(Program& p)
     };
     Kernova::setDiscoveryServices(std::move(discovery));
     CatalogFolderServices folders;
+    folders.watcher = &ControllerServices::folderWatcher();
     folders.pickFolder = [](const QString& title) {
         return QFileDialog::getExistingDirectory(nullptr, title, QString(), QFileDialog::ShowDirsOnly);
     };
     p.model->setFolderServices(folders);
-    DirectoryWatcher::instance().setChangeCallback(
+    ControllerServices::folderWatcher().setChangeCallback(
         [m = p.model.get()](const std::vector<std::string>& added, const std::vector<std::string>& removed) {
             onDirectoryWatcherChanges(m, added, removed);
         });

@@ -190,12 +190,6 @@ struct DirectoryWatcher::WatchSession {
     }
 };
 
-DirectoryWatcher& DirectoryWatcher::instance()
-{
-    static DirectoryWatcher watcher(FontDatabase::getInstance());
-    return watcher;
-}
-
 DirectoryWatcher::DirectoryWatcher(FontDatabase& database, std::optional<Kernova::DiscoveryServices> services)
     : m_db(database), m_services(std::move(services))
 {

@@ -48,7 +48,6 @@ public:
     static constexpr std::size_t kReconcileFolderAfter = 1000;
     static constexpr std::chrono::milliseconds kBatchTick{50};
 
-    static DirectoryWatcher& instance();
 
     // A watcher that stores into `database` and takes the folders it never
     // watches from `services` (the process-wide one follows whatever

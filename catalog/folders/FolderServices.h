@@ -13,7 +13,8 @@ class DirectoryWatcher;
 // runs on the process-wide watcher and discovery services; tests pass their
 // own.
 struct CatalogFolderServices {
-    // Null: DirectoryWatcher::instance().
+    // Null: folders are catalogued but not watched (a model without the
+    // program's watcher, as in tests of other parts).
     DirectoryWatcher* watcher = nullptr;
     // Empty: Kernova::discoveryServices() as they are at each run.
     std::optional<Kernova::DiscoveryServices> discovery;

@@ -51,9 +51,13 @@ Kernova::DiscoveryServices discoveryFor(const CatalogFolderServices& s)
     return s.discovery ? *s.discovery : Kernova::discoveryServices();
 }
 
-DirectoryWatcher& watcherOf(const CatalogFolderServices& s)
+// The watcher folders are added to and removed from; none where the model
+// was given none.
+DirectoryWatcher* watcherOf(const CatalogFolderServices& s)
 {
-    return s.watcher ? *s.watcher : DirectoryWatcher::instance();
+    if (!s.watcher)
+        logWarn("Folders: this catalogue has no folder watcher; the folder's changes are not followed.");
+    return s.watcher;
 }
 
 }  // namespace
@@ -104,7 +108,8 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
             });
             return;
         }
-        watcherOf(*svc).addDirectory(utf8(clean));
+        if (DirectoryWatcher* watcher = watcherOf(*svc))
+            watcher->addDirectory(utf8(clean));
         if (importFolderMetadata(*store, clean))
             postToModel(self, [](FontCatalogModel* m) { m->announceCollectionsChanged(); });
         logInfo("Stage 1 Ingestion: rapid metadata indexing for " + utf8(clean));
@@ -196,7 +201,8 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
         const std::string folder = utf8(clean);
         try {
             store->removeWatchedFolder(folder);
-            watcherOf(*svc).removeDirectory(folder);
+            if (DirectoryWatcher* watcher = watcherOf(*svc))
+                watcher->removeDirectory(folder);
             if (!db->removeFolderState(folder))
                 throw std::runtime_error("the folder's count could not be removed");
             // Files that another watched folder still covers stay: one nested

@@ -43,12 +43,6 @@ std::shared_ptr<const CatalogFolderServices> WatchedFolders::services() const
     return m_services ? m_services : processServices();
 }
 
-DirectoryWatcher& WatchedFolders::watcher() const
-{
-    const auto s = services();
-    return s->watcher ? *s->watcher : DirectoryWatcher::instance();
-}
-
 void WatchedFolders::markRemovalPending(const QString& key)
 {
     QMutexLocker lock(&m_stateMutex);

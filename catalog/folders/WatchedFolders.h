@@ -35,7 +35,6 @@ public:
     // The services given, else the process-wide ones; shared, so a task
     // holds what it uses.
     std::shared_ptr<const CatalogFolderServices> services() const;
-    DirectoryWatcher& watcher() const;
 
     // The flag scans poll between files; tasks hold a copy. cancelRuns sets
     // it for good (the model is stopping).

@@ -9,9 +9,7 @@
 //   function would say nothing a reader needs;
 // - Qt's own (QCoreApplication::instance() and the like): the application
 //   object belongs to Qt, not to a service of ours.
-//
-// The calls still to be moved into app/ are listed in kLeft, file by file;
-// an entry whose calls are gone fails too, so the list only shrinks.
+
 #include "tests/app/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +27,6 @@ namespace {
 
 using Kernova::Test::codeOnly;
 using Kernova::Test::productSources;
-
-// (file, the class whose instance it reaches; "" for the class's own
-// unqualified call).
-constexpr std::pair<std::string_view, std::string_view> kLeft[] = {
-#include "tests/app/ServiceInstancesLeft.inc"
-};
 
 struct Call {
     std::string file;
@@ -100,25 +92,15 @@ TEST(ServiceInstances, NoCodeOutsideTheCompositionRootReachesAServiceByItsInstan
     }
     ASSERT_GT(files, 500) << "the scan read the program's sources";
 
-    std::set<std::pair<std::string, std::string>> left;
-    for (const auto& [file, service] : kLeft)
-        left.insert({std::string(file), std::string(service)});
-    std::ostringstream outside, stale;
+    std::ostringstream outside;
     for (const auto& [key, lines] : found) {
-        if (left.count(key))
-            continue;
         outside << "  " << key.first << ":";
         for (int line : lines)
             outside << " " << line;
         outside << ": " << (key.second.empty() ? std::string("its own class") : key.second) << "\n";
     }
-    for (const auto& key : left)
-        if (!found.count(key))
-            stale << "  {\"" << key.first << "\", \"" << key.second << "\"},\n";
     EXPECT_EQ(outside.str(), "") << "calls that reach a service by its instance; build it in app/ and pass it in:\n"
                                  << outside.str();
-    EXPECT_EQ(stale.str(), "") << "no longer called there; remove from tests/app/ServiceInstancesLeft.inc:\n"
-                               << stale.str();
 }
 
 TEST(ServiceInstances, TheScanTellsCallsFromDefinitionsAndExceptions)
