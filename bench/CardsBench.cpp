@@ -203,6 +203,7 @@ void report(int count, int families, double speed, const Figures& grid, const Fi
 const char* const kAnchorQml = R"(
 import QtQuick
 Item {
+    required property var rows
     property alias grid: g
     GridView {
         id: g
@@ -530,7 +531,7 @@ int main(int argc, char** argv)
             }
             anchorFile.close();
             QQuickView view;
-            view.engine()->rootContext()->setContextProperty(QStringLiteral("rows"), program.model.get());
+            view.setInitialProperties({{QStringLiteral("rows"), QVariant::fromValue(static_cast<QObject*>(program.model.get()))}});
             view.setResizeMode(QQuickView::SizeRootObjectToView);
             view.resize(1280, 800);
             view.setSource(QUrl::fromLocalFile(anchorFile.fileName()));

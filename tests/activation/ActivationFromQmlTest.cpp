@@ -55,11 +55,11 @@ TEST(ActivationFromQml, ThreeHundredFontsLeaveTheGuiThreadFree)
     watchdog.start(0);
 
     QQmlEngine qml;
-    qml.rootContext()->setContextProperty(QStringLiteral("activatorCtrl"), &controller);
     QQmlComponent component(&qml);
     component.setData(R"(
         import QtQuick
         Item {
+            required property var activatorCtrl
             property var paths: []
             Component.onCompleted: {
                 for (var i = 0; i < paths.length; ++i)
@@ -70,7 +70,9 @@ TEST(ActivationFromQml, ThreeHundredFontsLeaveTheGuiThreadFree)
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("paths"), paths}}));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{QStringLiteral("paths"), paths},
+         {QStringLiteral("activatorCtrl"), QVariant::fromValue(static_cast<QObject*>(&controller))}}));
     ASSERT_TRUE(root) << component.errorString().toStdString();
     const qint64 callMs = timer.elapsed();
     // The QML call only queued the work: no result had come back when it returned.

@@ -142,12 +142,13 @@ TEST_F(ViewsShellTest, LineHeightIsClampedOnEveryBlock)
 {
     // Called from QML as the views call it.
     QQmlEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nTextEdit { text: \"one\\ntwo\\nthree\"\n"
+    component.setData("import QtQuick\nTextEdit { required property var catalogModel\n"
+                      "text: \"one\\ntwo\\nthree\"\n"
                       "Component.onCompleted: catalogModel.setDocumentLineHeight(textDocument, 10) }",
                       QUrl());
-    std::unique_ptr<QObject> edit(component.create());
+    std::unique_ptr<QObject> edit(component.createWithInitialProperties(
+        {{QStringLiteral("catalogModel"), QVariant::fromValue(static_cast<QObject*>(model.get()))}}));
     ASSERT_TRUE(edit) << component.errorString().toStdString();
     auto* quickDoc = edit->property("textDocument").value<QQuickTextDocument*>();
     ASSERT_TRUE(quickDoc);
