@@ -103,10 +103,10 @@ bool grabTo(QQuickWindow* window, const QString& path, const char* passName)
     return true;
 }
 
-int runPass(const Pass& pass, const QString& outDir)
-{
-    // The controllers outlive the engine, as in the program.
-    FontCatalogModel model(programCatalogServices());
+// The program's controllers and an engine that offers them to the views,
+// built as the program builds them. The controllers outlive the engine.
+struct ViewShell {
+    FontCatalogModel model{programCatalogServices()};
     FontSettingsController settings{TestServices::settings()};
     HostConnectorController connector{TestServices::host()};
     FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
@@ -118,12 +118,23 @@ int runPass(const Pass& pass, const QString& outDir)
     CommandLineSwitches commandLine;
     SpecimenRulesForViews specimenRules;
     QQmlApplicationEngine engine;
-    AppServices::install(engine, {&model, nullptr, &matcher, &doctor, &compare, &print, &settings, &connector,
-                                  &commandLine, &specimenRules, QString(), &theme, &licences});
-    auto* previewProvider = new Kernova::PrintPreviewImageProvider();  // owned by the engine
-    engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
-    print.setPreviewProvider(previewProvider);
-    engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
+
+    ViewShell()
+    {
+        AppServices::install(engine, {&model, nullptr, &matcher, &doctor, &compare, &print, &settings, &connector,
+                                      &commandLine, &specimenRules, QString(), &theme, &licences});
+        auto* previewProvider = new Kernova::PrintPreviewImageProvider();  // owned by the engine
+        engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
+        print.setPreviewProvider(previewProvider);
+        engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId),
+                                new MatcherShownImageProvider);
+    }
+};
+
+int runPass(const Pass& pass, const QString& outDir)
+{
+    ViewShell shell;
+    QQmlApplicationEngine& engine = shell.engine;
 
     g_warnings.clear();
     engine.load(QUrl(QStringLiteral("qrc:/Kernova/Views/AppWindow.qml")));
@@ -247,24 +258,8 @@ int photographEveryView(const QString& outDir)
     int failures = 0;
     for (const char* preset : {"light", "dark"}) {
         const std::string passName = std::string("views-") + preset;
-        FontCatalogModel model(programCatalogServices());
-        FontSettingsController settings{TestServices::settings()};
-        HostConnectorController connector{TestServices::host()};
-        FontMatcherController matcher{TestServices::matcherEngine(), TestServices::database()};
-        FontCompareController compare;
-        FontDoctorController doctor{TestServices::doctor()};
-        Kernova::SpecimenPrintController print{TestServices::specimenEngines()};
-        FontLicenseStore licences;
-        Theme theme;
-        CommandLineSwitches commandLine;
-        SpecimenRulesForViews specimenRules;
-        QQmlApplicationEngine engine;
-        AppServices::install(engine, {&model, nullptr, &matcher, &doctor, &compare, &print, &settings, &connector,
-                                      &commandLine, &specimenRules, QString(), &theme, &licences});
-        auto* previewProvider = new Kernova::PrintPreviewImageProvider();
-        engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
-        print.setPreviewProvider(previewProvider);
-        engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
+        ViewShell shell;
+        QQmlApplicationEngine& engine = shell.engine;
         g_warnings.clear();
         engine.load(QUrl(QStringLiteral("qrc:/Kernova/Views/AppWindow.qml")));
         auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
