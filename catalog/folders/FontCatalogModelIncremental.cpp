@@ -30,6 +30,7 @@
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -116,20 +117,23 @@ void dropFromFamilyRows(QList<FontItem>& rows, const QSet<QString>& keys)
 }  // namespace
 
 // Under the write lock, after rows moved: the hydrated set and the held
-// list caches follow `rows` and `allRows` again.
+// list caches follow `rows` and `allRows` again. A cache let go of may hold
+// the last copy of every row (the rows changed since it was taken), so it
+// is freed on a worker: for a large library that is many milliseconds.
 void FontCatalogModel::resyncRowCachesLocked(HeldRows& lists)
 {
     lists.hydratedRows.follow();
+    QList<FontItem> oldLibrary = std::exchange(lists.cachedLibraryRows, QList<FontItem>());
+    QList<FontItem> oldSystem = std::exchange(lists.cachedSystemRows, QList<FontItem>());
     // The held view caches follow the rows of their own view only.
     const bool unfiltered = isViewUnfiltered();
     if (viewState.filterMode() == 0 && unfiltered)
         lists.cachedLibraryRows = lists.allRows;
-    else
-        lists.cachedLibraryRows.clear();
     if (viewState.filterMode() == 9 && unfiltered)
         lists.cachedSystemRows = lists.allRows;
-    else
-        lists.cachedSystemRows.clear();
+    const auto lastCopy = [](const QList<FontItem>& list) { return !list.isEmpty() && list.isDetached(); };
+    if (lastCopy(oldLibrary) || lastCopy(oldSystem))
+        services.runTask([oldLibrary = std::move(oldLibrary), oldSystem = std::move(oldSystem)] {});
 }
 
 // Hands a batch of the directory watcher's changes to the GUI thread, as
@@ -323,28 +327,35 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
 
 // Rows built from new or changed files: their styles replace those held
 // under the same path; new styles and families join only when their
-// paths are in `shownPaths`.
+// paths are in `shownPaths`. The held caches follow once, at the end: a
+// batch of many families copies the held rows once, not once a family.
 void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSet<QString>& shownPaths)
 {
     if (built.isEmpty())
         return;
-    const auto familyIndex = [](const QList<FontItem>& list, const QString& family) {
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).family.compare(family, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
+    // Families are matched by their case-folded names, the first of equal
+    // names winning; the shown rows' places are looked up again only after
+    // an insertion moved them.
+    const auto indexFamilies = [](const auto& list, QHash<QString, int>& index) {
+        index.clear();
+        index.reserve(static_cast<qsizetype>(list.size()));
+        for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
+            index.insert(list.at(i).family.toCaseFolded(), i);
     };
+    QHash<QString, int> heldPlaces;
+    QHash<QString, int> shownPlaces;
+    bool shownPlacesValid = false;
+    {
+        auto lists = rowStore.read();
+        indexFamilies(lists->allRows, heldPlaces);
+    }
     // Grouped rows in name order take new families at their place; other
     // views are put back together once at the end.
     const bool rebuildAtEnd = !viewState.groupByFamily() || viewState.sortMode() > 1;
     bool anyChange = false;
     for (FontItem row : built) {
-        int held = -1;
-        {
-            auto lists = rowStore.read();
-            held = familyIndex(lists->allRows, row.family);
-        }
+        const QString familyKey = row.family.toCaseFolded();
+        const int held = heldPlaces.value(familyKey, -1);
         if (held < 0) {
             row.styles.removeIf([&](const FontStyleItem& s) { return !shownPaths.contains(s.filePath); });
             if (row.styles.isEmpty())
@@ -358,6 +369,7 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             int pos = 0;
             {
                 auto lists = rowStore.write();
+                heldPlaces.insert(familyKey, static_cast<int>(lists->allRows.size()));
                 lists->allRows.append(row);
                 if (rebuildAtEnd)
                     continue;
@@ -374,9 +386,10 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             {
                 auto lists = rowStore.write();
                 lists->rows.insert(pos, row);
-                resyncRowCachesLocked(*lists);
+                lists->hydratedRows.follow();
             }
             endInsertRows();
+            shownPlacesValid = false;
             continue;
         }
 
@@ -406,10 +419,15 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             anyChange = true;
             if (rebuildAtEnd)
                 continue;
-            visible = familyIndex(lists->rows.list(), item.family);
-            if (visible >= 0)
+            if (!shownPlacesValid) {
+                indexFamilies(lists->rows, shownPlaces);
+                shownPlacesValid = true;
+            }
+            visible = shownPlaces.value(familyKey, -1);
+            if (visible >= 0) {
                 lists->rows[visible] = item;
-            resyncRowCachesLocked(*lists);
+                lists->hydratedRows.follow();
+            }
         }
         if (visible >= 0)
             emit dataChanged(index(visible), index(visible));
@@ -446,6 +464,10 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             rebuildPathIndex();
         });
     } else if (anyChange) {
+        {
+            auto lists = rowStore.write();
+            resyncRowCachesLocked(*lists);
+        }
         rebuildPathIndex();
     }
 }

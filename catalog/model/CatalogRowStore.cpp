@@ -1,5 +1,7 @@
 #include "catalog/model/CatalogRowStore.h"
 
+#include <utility>
+
 #include "catalog/model/RowKeys.h"
 
 #include <cstdlib>
@@ -81,21 +83,26 @@ void HeldRows::evictFarRows(int anchor, int cap, int keepDistance)
     }
 }
 
-bool HeldRows::rebuildPathIndex()
+bool HeldRows::rebuildPathIndex(QHash<QString, int>* previous)
 {
     const QList<FontItem>& library = cachedLibraryRows.isEmpty() ? allRows : cachedLibraryRows;
-    pathIndex.clear();
-    if (!library.isEmpty())
-        pathIndex.reserve(library.size() * 2);
+    qsizetype files = 0;
+    for (const FontItem& row : library)
+        files += row.styles.size() + 1;
+    QHash<QString, int> index;
+    index.reserve(files);
     for (int i = 0; i < library.size(); ++i) {
         const FontItem& row = library.at(i);
         for (const FontStyleItem& s : row.styles) {
             if (!s.filePath.isEmpty())
-                pathIndex.insert(pathIndexKey(s.filePath), i);
+                index.insert(pathIndexKey(s.filePath), i);
         }
         if (!row.filePath.isEmpty())
-            pathIndex.insert(pathIndexKey(row.filePath), i);
+            index.insert(pathIndexKey(row.filePath), i);
     }
+    std::swap(pathIndex, index);
+    if (previous)
+        *previous = std::move(index);
     return googlePathIndex.isEmpty() && !googleRows.isEmpty();
 }
 

@@ -59,8 +59,9 @@ struct HeldRows {
     // `keepDistance` from `anchor` back into stubs.
     void evictFarRows(int anchor, int cap, int keepDistance);
     // Builds pathIndex from the library rows (the cached library when held,
-    // else allRows). True when the Google indexes are missing.
-    bool rebuildPathIndex();
+    // else allRows); the index it replaces goes to `previous` when given.
+    // True when the Google indexes are missing.
+    bool rebuildPathIndex(QHash<QString, int>* previous = nullptr);
     void rebuildGoogleIndexes();
 };
 

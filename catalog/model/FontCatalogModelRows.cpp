@@ -320,9 +320,14 @@ QString FontCatalogModel::normalizePathKey(const QString& path)
     return normalizePathKeyNoTrailingSlash(path);
 }
 
+// The index it replaces, one entry a file, is freed on a worker.
 void FontCatalogModel::rebuildPathIndex()
 {
-    if (rowStore.write()->rebuildPathIndex())
+    QHash<QString, int> previous;
+    const bool googleMissing = rowStore.write()->rebuildPathIndex(&previous);
+    if (!previous.isEmpty())
+        services.runTask([previous = std::move(previous)] {});
+    if (googleMissing)
         rebuildGoogleIndexes();
 }
 

@@ -11,6 +11,16 @@ namespace {
 
 QString platformKey(const QString& path)
 {
+    if constexpr (!Kernova::Platform::fileSystemFoldsCase()) {
+        // Where letter case is kept, a key is its path without trailing
+        // slashes (a root keeps its own), as Platform::pathKey makes it; most
+        // paths have none, and their key shares the path's text.
+        const qsizetype rootLength = (path.size() >= 3 && path.at(1) == QLatin1Char(':')) ? 3 : 1;
+        qsizetype length = path.size();
+        while (length > rootLength && path.at(length - 1) == QLatin1Char('/'))
+            --length;
+        return length == path.size() ? path : path.left(length);
+    }
     const QByteArray utf8 = path.toUtf8();
     const std::string key = Kernova::Platform::pathKey(std::string_view(utf8.constData(), utf8.size()));
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));

@@ -549,6 +549,42 @@ TEST_F(Folders, NewFilesJoinOnlyTheViewsThatShowThem)
     }
 }
 
+TEST_F(Folders, ABatchOfNewFilesReachesTheShownRowsAndTheHeldLibrary)
+{
+    const fs::path folder = makeTempDir("Batch");
+    copyInto(fixtureFont("DejaVuSans.ttf"), folder / "DejaVuSans.ttf");
+    copyInto(fixtureFont("Cantarell-Regular.otf"), folder / "Cantarell-Regular.otf");
+    model->addWatchedFolder(qs(folder));
+    tasks.runAll();
+    ASSERT_EQ(familiesShown(), (QStringList{"Cantarell", "DejaVu Sans"}));
+    const auto stylesOf = [&](const QString& family) {
+        const int row = static_cast<int>(familiesShown().indexOf(family));
+        return row < 0 ? -1 : read(*model, row, FontCatalogModel::StyleCountRole).toInt();
+    };
+
+    // In one batch, as the watcher reports what it stored: a second file of
+    // a shown family and a family of its own.
+    const fs::path copy = folder / "DejaVuSans-Copy.ttf";
+    const fs::path mono = folder / "DejaVuSansMono-Bold.ttf";
+    copyInto(fixtureFont("DejaVuSans.ttf"), copy);
+    copyInto(fixtureFont("DejaVuSansMono-Bold.ttf"), mono);
+    std::atomic<bool> cancel{false};
+    Kernova::scanDirectoryForFonts(&cancel, folder.string(), false, {}, false, discovery);
+    model->handleIncrementalChanges({qs(copy), qs(mono)}, {});
+    tasks.runAll();
+    const QStringList all{"Cantarell", "DejaVu Sans", "DejaVu Sans Mono"};
+    EXPECT_EQ(familiesShown(), all);
+    EXPECT_EQ(stylesOf("DejaVu Sans"), 2);
+
+    // The library comes back from another view as the batch left it.
+    model->setFilterMode(6);
+    tasks.runAll();
+    model->setFilterMode(0);
+    tasks.runAll();
+    EXPECT_EQ(familiesShown(), all);
+    EXPECT_EQ(stylesOf("DejaVu Sans"), 2);
+}
+
 TEST_F(Folders, TheWatcherBringsFilesInAndOutByItself)
 {
     connectWatcher();

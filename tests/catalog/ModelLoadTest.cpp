@@ -245,8 +245,9 @@ TEST(RowChangePlan, RemovalsThenInsertionsMakeTheNewList)
         EXPECT_EQ(rows, c.after) << c.name;
         for (size_t n = 0; n < c.after.size(); ++n) {
             const int o = plan->oldPlaceOfNew[n];
-            if (o >= 0)
+            if (o >= 0) {
                 EXPECT_EQ(c.before[static_cast<size_t>(o)], c.after[n]) << c.name;
+            }
         }
     }
 }

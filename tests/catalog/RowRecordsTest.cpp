@@ -4,6 +4,7 @@
 #include "catalog/filter/FamilyAccumulator.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/model/RowKeys.h"
+#include "platform/PathKey.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -113,6 +114,22 @@ TEST(PathKeys, Forms)
     EXPECT_EQ(fontUrlFromPath(QStringLiteral("HTTPS://fonts.example/a.ttf")).scheme(), QStringLiteral("https"));
     EXPECT_TRUE(fontUrlFromPath(QStringLiteral("/fonts/a.ttf")).isLocalFile());
     EXPECT_EQ(rowFamilyKey(QStringLiteral(" Émile ")), rowFamilyKey(QStringLiteral("émile")));
+}
+
+TEST(PathKeys, TheRowsKeyIsThePlatformsKey)
+{
+    const QString paths[] = {
+        QStringLiteral("/fonts/A.ttf"),  QStringLiteral("/fonts/A.ttf/"), QStringLiteral("/fonts//"),
+        QStringLiteral("/"),             QStringLiteral("//"),            QStringLiteral("c:/"),
+        QStringLiteral("c:/x//"),        QStringLiteral("a:"),            QStringLiteral("/A\\b\\"),
+        QStringLiteral(" /f/Émile.otf "), QStringLiteral("https://x.example/a.ttf/"), QString(),
+        QStringLiteral("/f/a.ttc#2"),    QStringLiteral("relative/"),
+    };
+    for (const QString& path : paths) {
+        const QByteArray utf8 = path.trimmed().toUtf8();
+        const std::string platform = Kernova::Platform::pathKey(std::string_view(utf8.constData(), utf8.size()));
+        EXPECT_EQ(pathIndexKey(path).toStdString(), platform) << path.toStdString();
+    }
 }
 
 FontStyleItem style(const QString& name, const QString& path, uint8_t cls, bool mono = false)
