@@ -15,6 +15,7 @@ struct ActivationWorker::State {
     int running = 0;
     bool stopping = false;
     bool ended = false;
+    bool leftBehind = false;  // shutdown() stopped waiting for the thread
 };
 
 ActivationWorker::ActivationWorker() : m_state(std::make_shared<State>())
@@ -38,6 +39,11 @@ void ActivationWorker::post(Job job)
     m_state->wake.notify_one();
 }
 
+int ActivationWorker::jobsLeftRunning()
+{
+    return s_leftRunning.load();
+}
+
 int ActivationWorker::pending() const
 {
     std::lock_guard lock(m_state->mutex);
@@ -54,6 +60,10 @@ bool ActivationWorker::shutdown(std::chrono::milliseconds wait)
     m_state->jobs.clear();
     m_state->wake.notify_all();
     const bool ended = m_state->finished.wait_for(lock, wait, [this] { return m_state->ended; });
+    if (!ended) {
+        m_state->leftBehind = true;
+        ++s_leftRunning;
+    }
     lock.unlock();
     if (ended) {
         m_thread.join();
@@ -74,6 +84,8 @@ void ActivationWorker::run(std::shared_ptr<State> state)
             state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
             if (state->stopping) {
                 state->ended = true;
+                if (state->leftBehind)
+                    --s_leftRunning;
                 state->finished.notify_all();
                 return;
             }

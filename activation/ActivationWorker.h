@@ -39,12 +39,18 @@ public:
     // True when the thread ended within `wait` (or was never started).
     bool shutdown(std::chrono::milliseconds wait = kDefaultShutdownWait);
 
+    // Jobs that a shut-down left running and that have not ended yet, in the
+    // whole process. Once a left-behind job has ended (its captures released
+    // and its result passed on), it touches nothing any more.
+    static int jobsLeftRunning();
+
 private:
     struct State;
     static void run(std::shared_ptr<State> state);
 
     std::shared_ptr<State> m_state;
     std::thread m_thread;
+    static inline std::atomic<int> s_leftRunning{0};
 };
 
 }  // namespace Kernova

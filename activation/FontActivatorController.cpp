@@ -49,6 +49,11 @@ int FontActivatorController::activeCount() const
     return m_activeCount;
 }
 
+bool FontActivatorController::hasPendingWork() const
+{
+    return m_worker->pending() > 0;
+}
+
 void FontActivatorController::setActiveCount(int count)
 {
     m_activeCount = count;

@@ -40,6 +40,10 @@ public:
 
     // The number of active fonts as of the last finished job.
     int activeCount() const;
+    // True while a job is queued or running on the worker. Once false, what
+    // the jobs asked for is done and their results are posted to this
+    // object's thread (delivered when its event loop next runs).
+    bool hasPendingWork() const;
 
     Q_INVOKABLE void activateFont(const QString& filePath);
     Q_INVOKABLE void deactivateFont(const QString& filePath);

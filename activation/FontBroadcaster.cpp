@@ -118,6 +118,8 @@ void FontBroadcaster::onBroadcastTimeout()
         if (holds > 0)
             return;  // the last release sends it
         pending = std::exchange(broadcastPending, false);
+        if (pending)
+            ++*sending;
     }
     if (pending) {
         logInfo("FontBroadcaster: Announcing the font change to the session: fontconfig rescans the fonts (120ms debounce elapsed)");
@@ -128,12 +130,21 @@ void FontBroadcaster::onBroadcastTimeout()
             std::lock_guard lock(sendMutex);
             current = notifier;
         }
-        QThreadPool::globalInstance()->start([keep = std::move(current)] {
-            std::lock_guard lock(sendMutex);
-            if (keep)
-                keep->notifyFontsChanged();
+        QThreadPool::globalInstance()->start([keep = std::move(current), inFlight = sending] {
+            {
+                std::lock_guard lock(sendMutex);
+                if (keep)
+                    keep->notifyFontsChanged();
+            }
+            --*inFlight;
         });
     }
+}
+
+bool FontBroadcaster::hasPendingBroadcast() const
+{
+    std::lock_guard lock(pendingMutex);
+    return broadcastPending || *sending > 0;
 }
 
 void FontBroadcaster::forceFlush()
@@ -142,6 +153,8 @@ void FontBroadcaster::forceFlush()
     {
         std::lock_guard lock(pendingMutex);
         pending = std::exchange(broadcastPending, false);
+        if (pending)
+            ++*sending;
     }
     // Stopping a timer is only allowed on its own thread; elsewhere the
     // timeout will find nothing pending.
@@ -149,6 +162,10 @@ void FontBroadcaster::forceFlush()
         broadcastTimer->stop();
     if (!pending)
         return;
+    struct Sent {
+        std::atomic<int>& inFlight;
+        ~Sent() { --inFlight; }
+    } sent{*sending};
     if (sawApplication && !QCoreApplication::instance()) {
         logWarn("FontBroadcaster: The application has already ended; the last font change is not announced "
                 "(fontconfig is no longer set up). Other applications see the changed font folder and rescan it.");

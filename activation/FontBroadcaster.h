@@ -44,6 +44,11 @@ public:
     void hold();
     void release();
 
+    // True while a request waits for its notification (its debounce, or the
+    // last release of a hold) or a notification is being sent. Once false,
+    // no notification comes without a new request.
+    bool hasPendingBroadcast() const;
+
     static constexpr int kDebounceMs = 120;
 
 public slots:
@@ -54,9 +59,12 @@ private:
     void sendBroadcast();
 
     QTimer* broadcastTimer = nullptr;
-    std::mutex pendingMutex;
+    mutable std::mutex pendingMutex;
     bool broadcastPending = false;
     int holds = 0;  // under pendingMutex
+    // Notifications taken from pending and not sent yet; shared with the
+    // pool task that sends one, which may outlive the broadcaster.
+    std::shared_ptr<std::atomic<int>> sending = std::make_shared<std::atomic<int>>(0);
     // Quit has begun: requests are sent at once.
     std::atomic<bool> quitting = false;
     // An application object existed while this broadcaster did.

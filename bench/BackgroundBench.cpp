@@ -15,7 +15,8 @@
 // - a classification pass over 200 rows against the same per-font work
 //   (properties, sheet, decision) in a bare loop;
 // - the longest gap of a 1 ms GUI-thread timer while the job queue pauses,
-//   ticks and resumes around running workers.
+//   ticks and resumes around workers running over 2,000 fonts that open;
+//   the GUI thread runs a real event loop, sleeping in its poll.
 #include "analysis/BackgroundJobQueue.h"
 #include "analysis/ClassificationPass.h"
 #include "analysis/FontClassifier.h"
@@ -36,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -263,18 +265,24 @@ void classificationCase(QCoreApplication& app, const fs::path& root)
            bareMs + pauses);
 }
 
-void stallCase(QCoreApplication& app, const fs::path& root)
+void stallCase(const fs::path& root)
 {
     // The process-wide queue over the program's own database and workers.
     auto& database = FontDatabase::getInstance();
     database.setFingerprintFunction(computeGlyphFingerprint);
     if (!database.initialize())
         return;
+    // 2,000 fonts that open: each a file of its own (a link to DejaVu Sans),
+    // keyed by its path as the catalogue keys a single font, so the workers
+    // do their whole per-font work between the pauses.
+    const fs::path links = root / "stall";
+    fs::create_directories(links);
     std::vector<CachedFontEntry> entries;
-    for (int i = 0; i < 2000; ++i)
-        entries.push_back(entry((root / "links" / ("f" + std::to_string(i % 200) + ".ttf")).string() + "?"
-                                    + std::to_string(i),
-                                "Stall " + std::to_string(i)));
+    for (int i = 0; i < 2000; ++i) {
+        const fs::path link = links / ("s" + std::to_string(i) + ".ttf");
+        fs::create_symlink(kFont, link);
+        entries.push_back(entry(link.string(), "Stall " + std::to_string(i)));
+    }
     (void)database.putBatch(entries);
     FontMatcherEngine engine(FontDatabase::getInstance());
     FontFingerprintWorker fingerprint(database, engine);
@@ -294,10 +302,12 @@ void stallCase(QCoreApplication& app, const fs::path& root)
         gap.restart();
     });
     beat.start();
-    const auto spin = [&](int ms) {
-        const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < until)
-            app.processEvents(QEventLoop::AllEvents, 5);
+    // A real event loop, which sleeps in its poll between events as the
+    // program's does.
+    const auto spin = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
     };
     queue->runAiClassification(true);
     spin(300);
@@ -336,7 +346,7 @@ int main(int argc, char** argv)
     fetchCase(root, 100000);
     fingerprintCase(app, root);
     classificationCase(app, root);
-    stallCase(app, root);
+    stallCase(root);
     std::printf("load average %s\n", KernovaBench::loadAverage().c_str());
     std::error_code ec;
     fs::remove_all(home, ec);

@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -125,15 +126,17 @@ std::string reportText()
 }
 
 
-// The longest lateness of a 5 ms GUI timer while `done` does not hold (at
-// most `limitMs`).
+// The longest lateness of a 5 ms GUI timer until `done` holds (looked at on
+// each tick) or `limitMs` has passed. The thread runs a real event loop,
+// which sleeps in its poll between events as the program's does.
 template <typename Done>
-double longestLateness(Done done, qint64 limitMs)
+double longestLateness(Done done, int limitMs)
 {
     QElapsedTimer clock;
     clock.start();
     qint64 last = -1;
     double worst = 0;
+    QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(5);
@@ -142,10 +145,13 @@ double longestLateness(Done done, qint64 limitMs)
         if (last >= 0)
             worst = std::max(worst, (now - last) / 1e6 - 5.0);
         last = now;
+        if (done())
+            loop.quit();
     });
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     timer.start();
-    while (!done() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!done())
+        loop.exec();
     return worst;
 }
 
@@ -277,13 +283,18 @@ int main(int argc, char** argv)
         client.setEndpoints({{QStringLiteral("127.0.0.1"), server.serverPort()}});
         client.setFontAvailability([](const std::string&, const std::string&, const std::string&) { return false; });
         int reports = 0;
-        QObject::connect(&client, &DrawvaneMCPClient::missingFontsDetected, [&reports] { ++reports; });
+        QElapsedTimer took;
+        double reportMs = 0;
+        QObject::connect(&client, &DrawvaneMCPClient::missingFontsDetected, [&] {
+            if (reports++ == 0)
+                reportMs = double(took.elapsed());
+        });
         const double idle = longestLateness([] { return false; }, 1000);
         client.startWatcher(600000);
-        QElapsedTimer took;
         took.start();
         const double busy = longestLateness([&] { return reports > 0; }, 60000);
-        const double reportMs = double(took.elapsed());
+        if (reports == 0)
+            reportMs = double(took.elapsed());
         double load[1] = {0};
         ::getloadavg(load, 1);
         std::printf("Drawvane reply of %.1f MB: report after %.0f ms (%s)\n", replyBytes / 1048576.0, reportMs,

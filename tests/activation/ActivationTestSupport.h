@@ -9,7 +9,8 @@
 #include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QObject>
 
 #include <filesystem>
 #include <functional>
@@ -26,13 +27,16 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = Limits:
     return waitFor(done, timeoutMs);
 }
 
-// Processes events for `ms` milliseconds (to show that nothing more happens).
-inline void processEventsFor(int ms)
+// Delivers every event posted to this thread so far: a marker posted now
+// runs after all of them. Once it has run, a check that nothing arrived is
+// final for whatever posted before the call (a queued result, a queued
+// signal); work still running elsewhere must be known to be over first.
+inline bool deliverPostedEvents()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bool reached = false;
+    QObject marker;
+    QMetaObject::invokeMethod(&marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    return waitUntil([&reached] { return reached; });
 }
 
 // Face names by file path, for engine tests that need no real font parsing.

@@ -108,9 +108,13 @@ TEST(ActivationWorker, ShutdownIsBoundedWhenAJobDoesNotEnd)
 {
     auto gate = std::make_shared<Gate>();
     auto worker = std::make_unique<ActivationWorker>();
+    const int leftBefore = ActivationWorker::jobsLeftRunning();
     worker->post([gate](const std::atomic<bool>&) { gate->pass(); });
     ASSERT_TRUE(gate->waitEntered());
     EXPECT_FALSE(worker->shutdown(100ms));
+    EXPECT_EQ(ActivationWorker::jobsLeftRunning(), leftBefore + 1);
     worker.reset();  // a second shut-down does not wait again
     gate->release();  // the job left behind ends on its own
+    EXPECT_TRUE(pollUntil([&] { return ActivationWorker::jobsLeftRunning() == leftBefore; }))
+        << "the job left behind is counted until it has ended";
 }

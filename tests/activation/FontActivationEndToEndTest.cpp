@@ -110,9 +110,10 @@ TEST(FontActivationEndToEnd, ARemovedFileIsDeactivated)
     ASSERT_TRUE(r.engine->activateFont(kept, error)) << error;
     const std::string goneLink = r.table->linkPathFor(gone).string();
     const std::string keptLink = r.table->linkPathFor(kept).string();
-    ASSERT_TRUE(waitUntil([&] { return r.notifier->count() >= 1; }));
-    processEventsFor(300);
+    // The activations' notice has been sent and nothing more is pending.
+    ASSERT_TRUE(waitUntil([&] { return !r.broadcaster->hasPendingBroadcast(); }));
     const int noticesBefore = r.notifier->count();
+    ASSERT_GE(noticesBefore, 1);
 
     fs::remove(gone);
     EXPECT_EQ(Kernova::deactivateRemovedFiles(*r.engine, {gone, inactive}), 1);
@@ -123,8 +124,7 @@ TEST(FontActivationEndToEnd, ARemovedFileIsDeactivated)
     EXPECT_EQ(readTextFile(FontActivator::getActiveFontsPath()).find("Gone.ttf"), std::string::npos);
     EXPECT_NE(readTextFile(FontActivator::getActiveFontsPath()).find("Kept.ttf"), std::string::npos);
     EXPECT_TRUE(r.valueNamesFor(gone).empty());
-    ASSERT_TRUE(waitUntil([&] { return r.notifier->count() > noticesBefore; }));
-    processEventsFor(300);
+    ASSERT_TRUE(waitUntil([&] { return !r.broadcaster->hasPendingBroadcast(); }));
     EXPECT_EQ(r.notifier->count(), noticesBefore + 1);
     EXPECT_EQ(Kernova::deactivateRemovedFiles(*r.engine, {gone}), 0);
 }

@@ -2,6 +2,7 @@
 // thread, and lifetimes when the controller goes while work is running.
 #include "tests/activation/ActivationTestSupport.h"
 
+#include "activation/ActivationWorker.h"
 #include "activation/FontActivatorController.h"
 
 #include <QThread>
@@ -201,7 +202,9 @@ TEST(FontActivatorController, ActivationRunsOffTheGuiThread)
     controller.activateFont(QString::fromStdString(font));
     ASSERT_TRUE(g.table->waitForEntered(1));
     EXPECT_NE(g.table->loadThread(), QThread::currentThread());
-    processEventsFor(20);
+    // The worker, held in the load, has posted nothing yet: once what the
+    // call itself posted has arrived, nothing else can have.
+    ASSERT_TRUE(deliverPostedEvents());
     EXPECT_TRUE(log.events.empty()) << "nothing is reported while the load is held";
 
     // The engine's lock is not held while the file is read: queries answer.
@@ -250,7 +253,8 @@ TEST(FontActivatorController, DestroyedWhileAJobRunsJoinsIt)
 
     EXPECT_EQ(g.table->returned(), 1) << "the running job was joined, not abandoned";
     EXPECT_TRUE(g.engine->isFontActive(font)) << "the job in hand finished its work";
-    processEventsFor(50);
+    // The job was joined: whatever it posted is queued by now.
+    ASSERT_TRUE(deliverPostedEvents());
     EXPECT_EQ(delivered, 0);
 }
 
@@ -270,11 +274,12 @@ TEST(FontActivatorController, AJobOutlivingItsControllerDeliversNothing)
     EXPECT_EQ(g.table->returned(), 0);
     g.table->open();
     ASSERT_TRUE(g.table->waitForReturned(1));
-    ASSERT_TRUE(waitUntil([&] { return g.engine->isFontActive(font); }, 20000));
-    processEventsFor(50);
+    // Once the job left behind has ended, whatever it posted is queued, and
+    // it no longer touches the engine.
+    ASSERT_TRUE(waitUntil([] { return Kernova::ActivationWorker::jobsLeftRunning() == 0; }, 20000));
+    EXPECT_TRUE(g.engine->isFontActive(font));
+    ASSERT_TRUE(deliverPostedEvents());
     EXPECT_EQ(delivered, 0);
-    // The abandoned worker may still be on its last lines with the engine.
-    (void)g.engine.release();
 }
 
 TEST(FontActivatorController, ProgressiveRestoreReportsInOrderThenCompletes)
@@ -322,7 +327,10 @@ TEST(FontActivatorController, ProgressiveRestoreReportsInOrderThenCompletes)
         if (c.withDone)
             expected.push_back("done");
         EXPECT_EQ(events, expected);
-        processEventsFor(50);
+        // Nothing more comes once the worker is idle and what it posted has
+        // arrived.
+        ASSERT_TRUE(waitUntil([&] { return !controller.hasPendingWork(); }));
+        ASSERT_TRUE(deliverPostedEvents());
         EXPECT_EQ(events, expected);
         EXPECT_EQ(controller.activeCount(), c.fonts);
     }

@@ -1,10 +1,14 @@
 // Coalescing of change notifications.
 #include "tests/activation/ActivationTestSupport.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestLimits.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,22 +24,28 @@ TEST(FontBroadcaster, FiftyRequestsTenMillisecondsApartGiveOneNotification)
 {
     auto notifier = std::make_shared<Kernova::Platform::CountingFontChangeNotifier>();
     Kernova::FontBroadcaster broadcaster(nullptr, notifier);
+    // The requests are spaced by this thread's event loop, which runs the
+    // broadcaster's timer meanwhile and sleeps in its poll as the program's
+    // does. The spacing is what is under test, not a wait: each request
+    // must restart the debounce. A loaded run may stretch a gap to a whole
+    // debounce, which rightly ends a burst; such gaps are counted.
     QElapsedTimer sinceLast;
+    int debounceLongGaps = 0;
     for (int i = 0; i < 50; ++i) {
+        if (sinceLast.isValid() && sinceLast.elapsed() >= Kernova::FontBroadcaster::kDebounceMs - 10)
+            ++debounceLongGaps;
         broadcaster.requestBroadcast();
         sinceLast.start();
-        // Ten milliseconds apart, far below the debounce even when a loaded
-        // run stretches them: the spacing is what is under test.
-        processEventsFor(10);
-        EXPECT_EQ(notifier->count(), 0) << "request " << i;
+        QEventLoop spacing;
+        QTimer::singleShot(10, &spacing, &QEventLoop::quit);
+        spacing.exec();
     }
-    ASSERT_TRUE(waitUntil([&] { return notifier->count() == 1; }));
+    // Once nothing is pending, the last notification has been sent and no
+    // later timeout can send another.
+    ASSERT_TRUE(waitUntil([&] { return !broadcaster.hasPendingBroadcast(); }));
     EXPECT_GE(sinceLast.elapsed(), Kernova::FontBroadcaster::kDebounceMs - 10);
-    // Nothing is left pending (a flush would send it), so no later timeout
-    // sends a second one.
-    broadcaster.forceFlush();
-    QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(notifier->count(), 1);
+    EXPECT_GE(notifier->count(), 1);
+    EXPECT_LE(notifier->count(), 1 + debounceLongGaps) << debounceLongGaps << " gaps of a whole debounce";
 }
 
 TEST(FontBroadcaster, FlushSendsAtOnceAndOnlyWhenSomethingIsPending)
@@ -52,6 +62,38 @@ TEST(FontBroadcaster, FlushSendsAtOnceAndOnlyWhenSomethingIsPending)
     broadcaster.forceFlush();
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(notifier->count(), 1);
+}
+
+// A caller that sees nothing pending may rely on it: no notification is
+// still on its way, from the debounce, a hold, or the pool sending it.
+TEST(FontBroadcaster, APendingRequestStaysPendingUntilItsNotificationHasBeenSent)
+{
+    // A notifier held at a gate, as a slow rescan would hold the pool.
+    struct HeldNotifier final : Kernova::Platform::FontChangeNotifier {
+        Gate gate;
+        std::atomic<bool> entered{false};
+        std::atomic<int> sent{0};
+        void notifyFontsChanged() override
+        {
+            entered = true;
+            gate.pass();
+            ++sent;
+        }
+    };
+    auto notifier = std::make_shared<HeldNotifier>();
+    Kernova::FontBroadcaster broadcaster(nullptr, notifier);
+    EXPECT_FALSE(broadcaster.hasPendingBroadcast());
+
+    broadcaster.hold();
+    broadcaster.requestBroadcast();
+    EXPECT_TRUE(broadcaster.hasPendingBroadcast()) << "held";
+    broadcaster.release();
+    EXPECT_TRUE(broadcaster.hasPendingBroadcast()) << "in its debounce";
+    ASSERT_TRUE(waitUntil([&] { return notifier->entered.load(); }));
+    EXPECT_TRUE(broadcaster.hasPendingBroadcast()) << "being sent";
+    notifier->gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !broadcaster.hasPendingBroadcast(); }));
+    EXPECT_EQ(notifier->sent, 1);
 }
 
 TEST(FontBroadcaster, TeardownFlushesAPendingRequest)

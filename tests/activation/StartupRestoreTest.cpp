@@ -50,7 +50,8 @@ TEST(StartupRestore, NothingToRestore)
     f.engine->restoreStartupFonts(recordInto(progress), false, true);
     EXPECT_EQ(progress, (Progress{{0, 0}}));
     EXPECT_FALSE(fs::exists(f.dataDir() / "gdi_session.json"));
-    processEventsFor(200);
+    // A request would be pending now (the restore ran on this thread).
+    EXPECT_FALSE(f.broadcaster->hasPendingBroadcast());
     EXPECT_EQ(f.notifier->count(), 0);
 }
 
