@@ -401,14 +401,20 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             // the catalogue when the row comes into view.
             if (item.styles.isEmpty())
                 continue;
+            // A style is found by its path, the first of equal paths winning;
+            // a family of hundreds of styles is not searched once a style.
+            QHash<QString, qsizetype> stylePlaces;
+            stylePlaces.reserve(item.styles.size());
+            for (qsizetype i = item.styles.size() - 1; i >= 0; --i)
+                stylePlaces.insert(item.styles.at(i).filePath, i);
             bool changed = false;
             for (const FontStyleItem& s : row.styles) {
-                const auto same = std::find_if(item.styles.begin(), item.styles.end(),
-                                               [&](const FontStyleItem& h) { return h.filePath == s.filePath; });
-                if (same != item.styles.end()) {
-                    *same = s;
+                const qsizetype same = stylePlaces.value(s.filePath, -1);
+                if (same >= 0) {
+                    item.styles[same] = s;
                     changed = true;
                 } else if (shownPaths.contains(s.filePath)) {
+                    stylePlaces.insert(s.filePath, item.styles.size());
                     item.styles.append(s);
                     changed = true;
                 }

@@ -575,6 +575,10 @@ TEST_F(Folders, ABatchOfNewFilesReachesTheShownRowsAndTheHeldLibrary)
     const QStringList all{"Cantarell", "DejaVu Sans", "DejaVu Sans Mono"};
     EXPECT_EQ(familiesShown(), all);
     EXPECT_EQ(stylesOf("DejaVu Sans"), 2);
+    // Files reported again (saved once more) replace their own styles.
+    model->handleIncrementalChanges({qs(folder / "DejaVuSans.ttf"), qs(copy)}, {});
+    tasks.runAll();
+    EXPECT_EQ(stylesOf("DejaVu Sans"), 2);
 
     // The library comes back from another view as the batch left it.
     model->setFilterMode(6);
