@@ -250,10 +250,13 @@ void FontCatalogModel::applyIncrementalChanges(const QStringList& addedOrModifie
         if (!records.empty())
             built = groupRecordsIntoRows(records, activePathSet(s), favoritePathSet(s), previewText, firstFamilyId,
                                          nullptr, classificationFilter, hasCustomPreviewText, filter);
+        // The rows and paths of a batch of thousands of files take
+        // milliseconds to free: that happens on a worker, not the GUI thread.
         postToModel(self, [built = std::move(built), passing = std::move(passing), addedCount, removedCount,
-                           firstName, emitToast](FontCatalogModel* m) {
+                           firstName, emitToast, runTask = s.runTask](FontCatalogModel* m) mutable {
             m->mergeIngestedRows(built, passing);
             m->afterIncrementalChange(addedCount, removedCount, emitToast, firstName);
+            runTask([built = std::move(built), passing = std::move(passing)] {});
         });
         s.database->prepareSearchIndex(where);  // the next keystroke finds the names read
     });
