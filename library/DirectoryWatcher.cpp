@@ -1,4 +1,5 @@
 #include "library/DirectoryWatcher.h"
+#include "platform/ThreadPriority.h"
 
 #include "db/CachedFontEntry.h"
 #include "db/FontDatabase.h"
@@ -699,6 +700,9 @@ void DirectoryWatcher::enqueueChange(const std::string& root, const std::string&
 
 void DirectoryWatcher::batchThreadMain()
 {
+    // Parsing and storing a burst of files (on this thread and the teams it
+    // starts, which take its priority) yields to the interface.
+    Kernova::Platform::setCurrentThreadPriority(Kernova::Platform::ThreadPriority::BelowNormal);
     while (m_running) {
         {
             std::unique_lock lock(m_batchMutex);
