@@ -1,5 +1,4 @@
 #include "library/DirectoryWatcher.h"
-#include "platform/ThreadPriority.h"
 
 #include "db/CachedFontEntry.h"
 #include "db/FontDatabase.h"
@@ -13,6 +12,7 @@
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
+#include "platform/ThreadPriority.h"
 
 #include <algorithm>
 #include <cerrno>
