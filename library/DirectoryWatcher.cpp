@@ -12,7 +12,6 @@
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
-#include "platform/ThreadPriority.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -700,9 +699,6 @@ void DirectoryWatcher::enqueueChange(const std::string& root, const std::string&
 
 void DirectoryWatcher::batchThreadMain()
 {
-    // Parsing and storing a burst of files (on this thread and the teams it
-    // starts, which take its priority) yields to the interface.
-    Kernova::Platform::setCurrentThreadPriority(Kernova::Platform::ThreadPriority::BelowNormal);
     while (m_running) {
         {
             std::unique_lock lock(m_batchMutex);

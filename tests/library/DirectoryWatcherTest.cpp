@@ -1,12 +1,9 @@
 #include "fontfile/FontFileParser.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FileStamp.h"
-#include "platform/ThreadPriority.h"
 #include "tests/library/LibraryTestSupport.h"
 
 #include <algorithm>
-#include <atomic>
-#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -158,25 +155,6 @@ TEST_F(WatcherTest, CopiedFontIsSettledStoredAndCountedOnce)
     settleWithMarker();
     EXPECT_EQ(recorder.count(font.string()), 3);
     EXPECT_EQ(storedCount(root), 2);
-}
-
-// A burst of files is parsed and stored on the watcher's thread and the
-// teams it starts, which take its priority: below the interface's.
-TEST_F(WatcherTest, FilesAreParsedAndStoredBelowTheInterfacesPriority)
-{
-    std::atomic<int> workerNice{INT_MIN};
-    watcher->setChangeCallback([&workerNice, record = recorder.callback()](const std::vector<std::string>& added,
-                                                                        const std::vector<std::string>& removed) {
-        workerNice = Kernova::Platform::currentThreadNice();
-        record(added, removed);
-    });
-    const fs::path font = root / "DejaVuSans.ttf";
-    copyFont(dejavu(), font);
-    recorder.waitFor(font.string());
-    ASSERT_EQ(recorder.count(font.string()), 1);
-    // Without privileges a nice value only rises, so a test run already
-    // niced further keeps its own.
-    EXPECT_GE(workerNice.load(), std::max(5, Kernova::Platform::currentThreadNice()));
 }
 
 TEST_F(WatcherTest, RenameAddsNewAndRemovesOld)
