@@ -295,9 +295,18 @@ TEST_F(SettingsTest, PortChangesRestartTheLoopbackService)
     EXPECT_EQ(status.count(), 0);
     EXPECT_TRUE(m_toasts.isEmpty());
 
-    c->setIpcPort(50000);
+    // A port nobody holds just now (the system's pick, let go at once): a
+    // fixed one may be held by another program or another run of the suite.
+    int freePort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        freePort = probe.serverPort();
+    }
+    ASSERT_NE(freePort, c->ipcPort());
+    c->setIpcPort(freePort);
     EXPECT_TRUE(c->isIpcRunning());
-    EXPECT_EQ(service.port(), 50000);
+    EXPECT_EQ(service.port(), freePort);
     EXPECT_EQ(status.count(), 1);
     EXPECT_EQ(m_toasts, QStringList{QStringLiteral("Restarted background connection service")});
 
