@@ -22,10 +22,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <random>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -284,7 +282,6 @@ TEST(AtomicFile, AKilledWriterLeavesAWholeFile)
 {
     const fs::path dir = makeTempDir("atomic");
     const fs::path file = dir / "active_fonts.json";
-    std::mt19937 random(42);
     for (int round = 0; round < 15; ++round) {
         ASSERT_TRUE(writeFileAtomically(file, "[]"));
         pid_t child = 0;
@@ -293,10 +290,15 @@ TEST(AtomicFile, AKilledWriterLeavesAWholeFile)
         ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, environ), 0);
         // Once its first write has landed the child rewrites the file for
         // ever, so a kill at any later moment falls inside a write or
-        // between two: the random delay only spreads those moments.
-        const bool writing = Kernova::Test::pollUntil([&] { return readTextFile(file) != "[]"; },
-                                                      std::chrono::milliseconds(Kernova::Test::Limits::kAnswerMs));
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        // between two. Each round lets a different number of rewrites be
+        // seen first, which spreads those moments.
+        const auto limit = std::chrono::milliseconds(Kernova::Test::Limits::kAnswerMs);
+        std::string seen;
+        bool writing = Kernova::Test::pollUntil([&] { return (seen = readTextFile(file)) != "[]"; }, limit);
+        for (int rewrites = 0; writing && rewrites < round % 4; ++rewrites) {
+            const std::string before = seen;
+            writing = Kernova::Test::pollUntil([&] { return (seen = readTextFile(file)) != before; }, limit);
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
