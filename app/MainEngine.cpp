@@ -34,6 +34,18 @@ void setUpMainEngine(QQmlEngine& engine, const MainEngineObjects& objects, const
 
     engine.addImageProvider(QStringLiteral("fontcolor"), objects.colorProvider);
     engine.addImageProvider(QStringLiteral("fontspecimen"), new ImageProviderAlias(objects.colorProvider));
+    if (FontColorImageProvider* provider = objects.colorProvider) {
+        // Its requests end while the engine's image reader runs, so it goes
+        // with the engine; the catalogue and the settings, which outlive the
+        // engine, forget it then.
+        provider->stopWith(engine);
+        QObject::connect(&engine, &QObject::destroyed, [model = objects.catalogModel, settings = objects.settings] {
+            if (model)
+                model->setImageProvider(nullptr);
+            if (settings)
+                settings->setImageProvider(nullptr);
+        });
+    }
     engine.addImageProvider(QStringLiteral("printpreview"), objects.previewProvider);
     engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
 

@@ -24,8 +24,8 @@ class SpecimenPrintController;
 }  // namespace Kernova
 
 // The process-wide objects the documents reach. The engine takes the two
-// image providers over; the rest stay with the caller and must outlive the
-// engine.
+// image providers over (the specimen provider stops and goes with it); the
+// rest stay with the caller and must outlive the engine.
 struct MainEngineObjects {
     FontCatalogModel* catalogModel = nullptr;
     FontActivatorController* activator = nullptr;

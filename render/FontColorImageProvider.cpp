@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QQmlEngine>
 #include <QRunnable>
 #include <QThread>
 
@@ -198,11 +199,20 @@ void FontColorImageProvider::prepareLoaders()
 
 FontColorImageProvider::~FontColorImageProvider()
 {
+    QObject::disconnect(m_engineGone);
+    stop();
+    QMutexLocker lock(&m_mutex);
+    m_inFlight.clear();
+    m_specimenCache.clear();
+    m_glyphCache.clear();
+}
+
+void FontColorImageProvider::stop()
+{
     // Downloads first (their reports reach the catalogue), then the loaders:
     // queued requests answer at once, waiters stop waiting, running renders
-    // finish; only then is anything they touch freed.
-    m_stopping = true;
-    if (m_database)
+    // finish; only then may anything they touch go.
+    if (!m_stopping.exchange(true) && m_database)
         m_database->removeOpenListener(m_openListener);
     m_downloads->stop();
     {
@@ -211,10 +221,14 @@ FontColorImageProvider::~FontColorImageProvider()
             c->wakeAll();
     }
     m_pool.waitForDone();
-    QMutexLocker lock(&m_mutex);
-    m_inFlight.clear();
-    m_specimenCache.clear();
-    m_glyphCache.clear();
+}
+
+void FontColorImageProvider::stopWith(QQmlEngine& engine)
+{
+    // destroyed() comes before the engine's children go, its image reader
+    // among them, and before the engine lets go of its providers.
+    QObject::disconnect(m_engineGone);
+    m_engineGone = QObject::connect(&engine, &QObject::destroyed, [this] { stop(); });
 }
 
 QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
@@ -225,11 +239,15 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
     auto* response = new SpecimenResponse(id, m_unfinished);
     m_outstanding.fetch_add(1);
     auto answerHere = [this, response](QImage image) {
+        const bool drawn = !image.isNull();
         response->setImage(std::move(image));
-        noteAnswered(true);
+        noteAnswered(drawn);
         response->finish();
         return response;
     };
+    // Once stopped, nothing is read: not the catalogue, not the files.
+    if (m_stopping)
+        return answerHere(QImage());
     // A picture this address was answered with before, still in memory, is
     // answered on the calling thread.
     if (QImage hit = resolvedHit(RequestKey{id, requestedSize.width(), requestedSize.height()}, MemoryOnly);

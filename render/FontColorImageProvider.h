@@ -30,6 +30,7 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QMetaObject>
 #include <QMutex>
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
@@ -40,6 +41,7 @@
 #include <functional>
 #include <memory>
 
+class QQmlEngine;
 class SpecimenDatabase;
 
 namespace Kernova::Google {
@@ -56,9 +58,22 @@ public:
     // Asked (on a loader thread) when a full cache lets pictures go, so
     // their memory can go back to the system; set before the first request.
     void setFreedMemoryRequest(std::function<void()> request) { m_freedMemory = std::move(request); }
-    // Stops the download queue (cancelling its transfers), then waits for
-    // the running requests (waking any that wait on another).
+    // Stops (see stop()) and frees the caches.
     ~FontColorImageProvider() override;
+
+    // Stops taking work, for good: the download queue is stopped (its
+    // transfers cancelled), waiters wake, requests queued or made from now on
+    // are answered with no picture without reading the catalogue or a file;
+    // returns once no request runs. The catalogue and the database may go
+    // after it returns. Safe to call again.
+    void stop();
+    // Ties the provider's work to `engine`, which owns it: as the engine
+    // goes, the provider stops while the engine's image reader still runs.
+    // Every response then reaches the reader and is deleted by it; each one
+    // holds a reference to the provider (the engine keeps a provider for as
+    // long as a response of it lives), so the provider goes with the engine,
+    // on the engine's thread. The catalogue must outlive the engine.
+    void stopWith(QQmlEngine& engine);
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
@@ -165,6 +180,7 @@ private:
     bool m_timingLines = false;         // the debug log takes the start-up timing lines
 
     std::atomic<bool> m_stopping{false};
+    QMetaObject::Connection m_engineGone;  // stopWith's hook on the engine
     std::atomic<int> m_loaderState{0};  // 0 not prepared, 1 preparing, 2 prepared
     std::atomic<int> m_prepareAttempts{0};
     std::atomic<int> m_prepareRound{0};

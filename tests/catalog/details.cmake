@@ -20,6 +20,7 @@ kernova_add_test(test_catalog_details_view
   TIMEOUT 240)
 kernova_test_uses_path(test_catalog_details_view KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 set_property(TEST test_catalog_details_view APPEND PROPERTY ENVIRONMENT "QT_QUICK_BACKEND=software")
+kernova_test_uses_program(test_catalog_details_view KERNOVA_PROGRAM kernova)
 # The program opened on a family's details by its command-line switches.
 kernova_add_test(test_catalog_details_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsProgramTest.cpp

@@ -1,8 +1,9 @@
 // The family detail view over a catalogue of real fonts from the system's
 // font folders, with the real catalogue model and specimen provider: the
 // waterfall, the style cards, copying a glyph, skin-tone swatches and small
-// capitals drawn by the provider. Screenshots go to the build folder in the
-// light and the dark theme.
+// capitals drawn by the provider. Colour specimens are drawn by the built
+// program, never by a copy of this test. Screenshots go to the build folder
+// in the light and the dark theme.
 #include "activation/FontActivator.h"
 #include "app/AppServices.h"
 #include "app/SpecimenRulesForViews.h"
@@ -13,6 +14,7 @@
 #include "fontfile/FontFileParser.h"
 #include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
+#include "render/ColorSpecimen.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenRenderCall.h"
@@ -132,7 +134,15 @@ protected:
         members.theme = theme;
         members.licences = licences;
         AppServices::install(*view->engine(), members);
-        view->engine()->addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(model, &SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())));
+        // The renderer child would otherwise be this test itself, run again.
+        const QString program = QString::fromLocal8Bit(KERNOVA_PROGRAM);
+        if (program.isEmpty())
+            return;
+        Kernova::setColorRendererProgram(program);
+        auto* provider = new FontColorImageProvider(model, &SpecimenDatabase::instance(),
+                                                    Kernova::specimenRenderer(testSpecimenEngines()));
+        view->engine()->addImageProvider(QStringLiteral("fontspecimen"), provider);
+        provider->stopWith(*view->engine());
         QObject::connect(view->engine(), &QQmlEngine::warnings, [](const QList<QQmlError>& list) {
             for (const QQmlError& e : list)
                 warnings << e.toString();
@@ -340,6 +350,16 @@ TEST_F(DetailViewTest, EmojiFontShowsSkinTones)
     QList<QQuickItem*> cells;
     ASSERT_TRUE(Kernova::Test::waitFor(
         [&] { return !(cells = visibleItems(root, QStringLiteral("glyphCell"))).isEmpty(); }, 10000));
+    // The cells show the font's own colour pictures, drawn by the renderer
+    // program.
+    QQuickItem* picture = nullptr;
+    for (QQuickItem* item : cells.first()->childItems())
+        if (qstrcmp(item->metaObject()->className(), "QQuickImage") == 0)
+            picture = item;
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return picture->property("status").toInt() != 2; }, 20000))
+        << "still loading " << qPrintable(picture->property("source").toString());
+    EXPECT_EQ(picture->property("status").toInt(), 1) << qPrintable(picture->property("source").toString());
     clickOn(cells.first());
     ASSERT_TRUE(
         Kernova::Test::waitFor([&] { return visibleItems(root, QStringLiteral("skinToneSwatch")).size() == 6; }, 5000))

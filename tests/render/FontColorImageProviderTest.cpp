@@ -310,6 +310,57 @@ TEST(ProviderInQml, AnImageOfAFontFileIsReadyAtItsHeight)
     EXPECT_GT(image->property("width").toReal(), 48);
 }
 
+// The engine keeps a provider for as long as a response of it lives, and
+// deletes a response only once its answer has reached the engine's image
+// reader. An engine that goes while requests wait in the queue behind held
+// renders takes its provider along: every request has ended by then, so the
+// catalogue may go right after the engine.
+TEST(ProviderInQml, AnEngineGoneWithRequestsQueuedTakesItsProviderAlong)
+{
+    class ObservedProvider : public FontColorImageProvider {
+    public:
+        ObservedProvider(SpecimenCatalog* catalog, SpecimenRenderFunction render, bool& gone)
+            : FontColorImageProvider(catalog, nullptr, std::move(render))
+            , m_gone(gone)
+        {
+        }
+        ~ObservedProvider() override { m_gone = true; }
+
+    private:
+        bool& m_gone;
+    };
+    constexpr int kImages = 256;  // more than the provider has loaders
+    auto catalog = std::make_unique<FakeCatalog>();
+    SpecimenFontRow row;
+    row.family = QStringLiteral("DejaVu Sans");
+    row.filePath = row.localPath = dejaVu();
+    catalog->rows.insert(0, row);
+    FakeRenderer renderer;
+    renderer.hold();
+    bool providerGone = false;
+    auto* engine = new QQmlEngine;
+    // Connected before the provider's own hook: the held renders may end
+    // once the engine goes.
+    QObject::connect(engine, &QObject::destroyed, [&renderer] { renderer.release(); });
+    auto* provider = new ObservedProvider(catalog.get(), renderer.function(), providerGone);
+    engine->addImageProvider(QStringLiteral("fontspecimen"), provider);
+    provider->stopWith(*engine);
+    QQmlComponent component(engine);
+    component.setData(QByteArray("import QtQuick\nItem { Repeater { model: ") + QByteArray::number(kImages)
+                          + " ; Image { source: \"image://fontspecimen/0?t=Queued\" + index } } }",
+                      QUrl());
+    std::unique_ptr<QObject> items(component.create());
+    ASSERT_TRUE(items) << component.errorString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return renderer.calls() >= 2; }));  // the loaders are held
+
+    items.reset();
+    delete engine;
+    EXPECT_TRUE(providerGone) << "a response of the engine still holds the provider";
+    const int renders = renderer.calls();
+    catalog.reset();  // as the program lets its catalogue go after the engine
+    EXPECT_LT(renders, kImages) << "the queued requests are answered without being drawn";
+}
+
 }  // namespace
 
 TEST_F(ProviderTest, AFontWithoutTheCardsTextShowsItsOwnScriptAndTheRawTextStays)
