@@ -69,10 +69,11 @@ public:
     void stop();
     // Ties the provider's work to `engine`, which owns it: as the engine
     // goes, the provider stops while the engine's image reader still runs.
-    // Every response then reaches the reader and is deleted by it; each one
-    // holds a reference to the provider (the engine keeps a provider for as
-    // long as a response of it lives), so the provider goes with the engine,
-    // on the engine's thread. The catalogue must outlive the engine.
+    // Every answer then reaches the reader, which deletes the response; the
+    // engine keeps a provider for as long as a response of it lives, so
+    // without this an answer sent after the reader ended would keep the
+    // provider, and its loaders, for ever. The catalogue must outlive the
+    // engine.
     void stopWith(QQmlEngine& engine);
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
