@@ -98,6 +98,12 @@ public:
             Qt::QueuedConnection);
     }
 
+    // The view no longer wants the picture (its image went, or asks for
+    // another): a request still queued is answered without being drawn.
+    // Called on the engine's image reader thread.
+    void cancel() override { m_cancelled.store(true); }
+    bool isCancelled() const { return m_cancelled.load(); }
+
     QQuickTextureFactory* textureFactory() const override
     {
         return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
@@ -123,6 +129,7 @@ private:
     QImage m_image;
     std::shared_ptr<std::atomic<int>> m_unfinished;
     std::atomic<bool> m_counted{false};
+    std::atomic<bool> m_cancelled{false};
 };
 
 }  // namespace
@@ -260,10 +267,12 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
         if (QImage stored = requestImage(id, nullptr, requestedSize, Stored); !stored.isNull())
             return answerHere(std::move(stored));
     // The engine keeps the response until finished() is emitted, also after
-    // a cancel, so the task may use it to the end.
+    // a cancel, so the task may use it to the end. Scrolling past many
+    // pictures cancels those no longer shown: they are not drawn, and the
+    // ones the view now shows wait for none of them.
     m_pool.start([this, response, id, requestedSize] {
         bool drawn = false;
-        if (!m_stopping) {
+        if (!m_stopping && !response->isCancelled()) {
             QImage image = requestImage(id, nullptr, requestedSize, Full);
             drawn = !image.isNull();
             response->setImage(std::move(image));

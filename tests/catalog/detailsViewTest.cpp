@@ -23,6 +23,7 @@
 #include "tests/render/TestSpecimenEngines.h"
 #include "tests/settings/SettingsTestServices.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestLimits.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -357,7 +358,8 @@ TEST_F(DetailViewTest, EmojiFontShowsSkinTones)
         if (qstrcmp(item->metaObject()->className(), "QQuickImage") == 0)
             picture = item;
     ASSERT_TRUE(picture);
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return picture->property("status").toInt() != 2; }, 20000))
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return picture->property("status").toInt() != 2; },
+                                       Kernova::Test::Limits::kAnswerMs))
         << "still loading " << qPrintable(picture->property("source").toString());
     EXPECT_EQ(picture->property("status").toInt(), 1) << qPrintable(picture->property("source").toString());
     clickOn(cells.first());

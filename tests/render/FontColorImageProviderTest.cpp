@@ -291,6 +291,38 @@ TEST_F(ProviderTest, TeardownWaitsForRequestsInFlight)
     qDeleteAll(responses);
 }
 
+// A view that scrolls past many pictures cancels those it no longer shows:
+// a cancelled request still waiting for a loader is answered with no
+// picture and never drawn, so the pictures shown next wait for none of them.
+TEST_F(ProviderTest, ARequestCancelledWhileQueuedIsNotDrawn)
+{
+    constexpr int kRequests = 64;  // more than the provider has loaders
+    renderer.hold();
+    std::vector<QQuickImageResponse*> responses;
+    int finished = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        auto* r = provider->requestImageResponse(pathId(QStringLiteral("&t=Gone") + QString::number(i)), QSize());
+        QObject::connect(r, &QQuickImageResponse::finished, [&finished] { ++finished; });
+        responses.push_back(r);
+    }
+    ASSERT_TRUE(waitFor([&] { return renderer.calls() >= 1; }));
+    for (QQuickImageResponse* r : responses)
+        r->cancel();
+    const int begun = renderer.calls();
+    renderer.release();
+    ASSERT_TRUE(waitFor([&] { return finished == kRequests; }, Limits::kSettleMs)) << finished << " answered";
+    // Only renders begun before the cancel ran; a loader that had not yet
+    // taken its first request when the cancel came takes no other.
+    EXPECT_LT(renderer.calls(), kRequests / 2) << begun << " begun before the cancel";
+    int withPicture = 0;
+    for (QQuickImageResponse* r : responses) {
+        if (std::unique_ptr<QQuickTextureFactory> texture(r->textureFactory()); texture)
+            ++withPicture;
+    }
+    EXPECT_EQ(withPicture, renderer.calls());
+    qDeleteAll(responses);
+}
+
 TEST(ProviderInQml, AnImageOfAFontFileIsReadyAtItsHeight)
 {
     auto folder = makeTempDir("qmlprov");
