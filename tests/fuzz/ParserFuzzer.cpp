@@ -11,25 +11,17 @@
 #include "fontfile/NameDecoding.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
+#include "tests/fuzz/ScratchFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// One scratch file per fuzzing process, on a memory-backed folder when there is one.
-const std::string& scratchPath()
-{
-    static const std::string path = [] {
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return std::string(dir) + "/kernova-parser-fuzz-" + std::to_string(getpid()) + ".ttc";
-    }();
-    return path;
-}
+const std::string& scratchPath() { return Kernova::Fuzz::scratchFilePath("parser-fuzz", ".ttc"); }
 
 // The view of each table of the face, made from the table its tag names,
 // with its records walked.

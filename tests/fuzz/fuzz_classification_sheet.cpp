@@ -4,23 +4,16 @@
 // program runs the committed font seeds and the generated fixture fonts
 // under AddressSanitizer in every test run.
 #include "analysis/ClassificationSheet.h"
+#include "tests/fuzz/ScratchFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-const std::string& scratchPath()
-{
-    static const std::string path = [] {
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return std::string(dir) + "/kernova-sheet-fuzz-" + std::to_string(getpid()) + ".ttf";
-    }();
-    return path;
-}
+const std::string& scratchPath() { return Kernova::Fuzz::scratchFilePath("sheet-fuzz", ".ttf"); }
 
 }  // namespace
 

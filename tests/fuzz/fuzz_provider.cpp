@@ -10,6 +10,7 @@
 
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
+#include "tests/fuzz/ScratchFile.h"
 
 #include <QFile>
 #include <QString>
@@ -17,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unistd.h>
 
 void logDebug(std::string_view, LogSource) {}
 void logInfo(std::string_view, LogSource) {}
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A stored picture is tested for ink before it is shown.
         (void)Kernova::isBlankSpecimenImage(image, rest[4] >> 1);
     } else if (mode == 1) {
-        static const std::string path = "/tmp/kernova-provider-fuzz-" + std::to_string(getpid()) + ".ttf";
+        const std::string& path = Kernova::Fuzz::scratchFilePath("provider-fuzz", ".ttf");
         QFile f(QString::fromStdString(path));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             f.write(reinterpret_cast<const char*>(rest), qint64(n));
