@@ -5,6 +5,7 @@
 #include "activation/FontActivator.h"
 #include "settings/SettingsStore.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/WaitFor.h"
 
 #include <QElapsedTimer>
@@ -297,12 +298,8 @@ TEST_F(SettingsTest, PortChangesRestartTheLoopbackService)
 
     // A port nobody holds just now (the system's pick, let go at once): a
     // fixed one may be held by another program or another run of the suite.
-    int freePort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        freePort = probe.serverPort();
-    }
+    const int freePort = Kernova::Test::freeLoopbackPort();
+    ASSERT_GT(freePort, 0);
     ASSERT_NE(freePort, c->ipcPort());
     c->setIpcPort(freePort);
     EXPECT_TRUE(c->isIpcRunning());
