@@ -35,7 +35,9 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CollectionStore;
@@ -220,6 +222,9 @@ public:
     Q_INVOKABLE void updateVisibleViewport(int firstVisibleRow, int lastVisibleRow, int specimenHeight = -1);
     void ensureRangeHydrated(int first, int last);
     void scheduleRangeHydration(const ShownRows& rows, int first, int last) const;
+    // The stubs of `ranges`, in their order, each once: the tasks read them
+    // part after part, whichever of them starts first taking the next part.
+    void scheduleRangeHydration(const ShownRows& rows, std::initializer_list<std::pair<int, int>> ranges) const;
     void setWarmupViewportHandler(WarmupViewportHandler handler) { viewport.setHandler(std::move(handler)); }
     QString cardPreviewText(const FontItem& row) const;
 

@@ -7,7 +7,11 @@
 
 #include <QCoreApplication>
 #include <QReadLocker>
+#include <QSet>
 #include <QWriteLocker>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -56,76 +60,97 @@ void FontCatalogModel::refreshHydrationInputs()
     hydration.setInputs(std::move(inputs));
 }
 
-// The caller holds the row store's lock (or is its owner's thread, which is
-// the only writer) while `rows` are read.
 // Queues the stub rows among `rows` [first, last] for hydration; the caller
 // holds the row store's lock (or is the model's thread).
 void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows, int first, int last) const
 {
+    scheduleRangeHydration(rows, {{first, last}});
+}
+
+void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows,
+                                              std::initializer_list<std::pair<int, int>> ranges) const
+{
     const int size = static_cast<int>(rows.size());
     if (size == 0)
-        return;
-    last = std::min(last, size - 1);
-    first = std::max(first, 0);
-    if (last < first)
         return;
 
     std::vector<int> stubIndexes;
     std::vector<QString> stubKeys;
     std::vector<QString> stubNames;
-    for (int i = first; i <= last; ++i) {
-        const FontItem& row = rows.at(i);
-        if (row.hydrated)
-            continue;
-        const QString name = row.family.trimmed();
-        if (name.isEmpty())
-            continue;
-        stubIndexes.push_back(i);
-        stubKeys.push_back(rowFamilyKey(name));
-        stubNames.push_back(name);
+    QSet<int> listed;
+    for (auto [first, last] : ranges) {
+        last = std::min(last, size - 1);
+        first = std::max(first, 0);
+        for (int i = first; i <= last; ++i) {
+            const FontItem& row = rows.at(i);
+            if (row.hydrated || listed.contains(i))
+                continue;
+            const QString name = row.family.trimmed();
+            if (name.isEmpty())
+                continue;
+            listed.insert(i);
+            stubIndexes.push_back(i);
+            stubKeys.push_back(rowFamilyKey(name));
+            stubNames.push_back(name);
+        }
     }
     if (stubIndexes.empty())
         return;
     const HydrationQueue::Claim claim = hydration.claim(stubKeys);
     if (claim.claimed.empty())
         return;
-    const HydrationQueue::Inputs& inputs = claim.inputs;
-    std::vector<int> rowIndexes;
-    std::vector<QString> familyKeys;
-    std::vector<std::string> familyNames;
-    rowIndexes.reserve(claim.claimed.size());
-    familyKeys.reserve(claim.claimed.size());
-    familyNames.reserve(claim.claimed.size());
-    for (const size_t c : claim.claimed) {
-        rowIndexes.push_back(stubIndexes[c]);
-        familyKeys.push_back(stubKeys[c]);
-        familyNames.push_back(stubNames[c].toStdString());
+
+    // One part: families one task reads, builds and hands over together.
+    struct Part {
+        std::vector<int> rowIndexes;
+        std::vector<QString> familyKeys;
+        std::vector<std::string> familyNames;
+    };
+    struct Parts {
+        std::vector<Part> parts;
+        std::atomic<std::size_t> next{0};
+    };
+    const auto parts = std::make_shared<Parts>();
+    for (std::size_t begin = 0; begin < claim.claimed.size(); begin += kHydrationPart) {
+        const std::size_t end = std::min(claim.claimed.size(), begin + kHydrationPart);
+        Part part;
+        part.rowIndexes.reserve(end - begin);
+        part.familyKeys.reserve(end - begin);
+        part.familyNames.reserve(end - begin);
+        for (std::size_t k = begin; k < end; ++k) {
+            const size_t c = claim.claimed[k];
+            part.rowIndexes.push_back(stubIndexes[c]);
+            part.familyKeys.push_back(stubKeys[c]);
+            part.familyNames.push_back(stubNames[c].toStdString());
+        }
+        parts->parts.push_back(std::move(part));
     }
 
     const QPointer<FontCatalogModel> self(const_cast<FontCatalogModel*>(this));
     const qint64 generation = loads.generation();
     const CatalogServices s = services;
-    // The range is read and built in parts that run side by side (the
-    // database reads them on connections of their own); each part's rows
-    // show as soon as that part is done.
-    for (std::size_t begin = 0; begin < rowIndexes.size(); begin += kHydrationPart) {
-        const std::size_t end = std::min(rowIndexes.size(), begin + kHydrationPart);
-        const auto part = [&](const auto& all) {
-            return std::decay_t<decltype(all)>(all.begin() + static_cast<std::ptrdiff_t>(begin),
-                                               all.begin() + static_cast<std::ptrdiff_t>(end));
-        };
-        services.runTask([self, s, generation, rowIndexes = part(rowIndexes), familyKeys = part(familyKeys),
-                          familyNames = part(familyNames), inputs] {
-            QSet<QString> read;
-            QList<FontItem> built = buildFamilyRows(s, familyNames, inputs.previewText, inputs.classificationFilter,
-                                                    inputs.hasCustomPreviewText, inputs.filter, inputs.where, &read);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, rowIndexes, familyKeys, built = std::move(built), read = std::move(read)] {
-                    if (self)
-                        self->applyHydrationResult(generation, familyKeys, rowIndexes, built, read);
-                },
-                Qt::QueuedConnection);
+    const HydrationQueue::Inputs inputs = claim.inputs;
+    // One task a part, so that the parts are read side by side (the database
+    // reads them on connections of their own) and each part's rows show as
+    // soon as it is done. A task takes the next part not yet taken rather
+    // than its own: on a busy machine one that starts late finds its part
+    // done by one that started early, instead of holding the window back.
+    for (std::size_t t = 0; t < parts->parts.size(); ++t) {
+        services.runTask([self, s, generation, parts, inputs] {
+            for (std::size_t i = parts->next++; i < parts->parts.size(); i = parts->next++) {
+                Part part = std::move(parts->parts[i]);
+                QSet<QString> read;
+                QList<FontItem> built =
+                    buildFamilyRows(s, part.familyNames, inputs.previewText, inputs.classificationFilter,
+                                    inputs.hasCustomPreviewText, inputs.filter, inputs.where, &read);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, generation, part = std::move(part), built = std::move(built), read = std::move(read)] {
+                        if (self)
+                            self->applyHydrationResult(generation, part.familyKeys, part.rowIndexes, built, read);
+                    },
+                    Qt::QueuedConnection);
+            }
         });
     }
 }
@@ -312,8 +337,7 @@ void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible, 
         if (end < start)
             return;
         // The rows on screen first, then the margins around them.
-        scheduleRangeHydration(lists->rows, firstVisible, std::min(std::max(firstVisible, lastVisible), size - 1));
-        scheduleRangeHydration(lists->rows, start, end);
+        scheduleRangeHydration(lists->rows, {{firstVisible, std::max(firstVisible, lastVisible)}, {start, end}});
         requests.reserve(end - start + 1);
         for (int i = start; i <= end; ++i) {
             const FontItem& row = lists->rows.at(i);

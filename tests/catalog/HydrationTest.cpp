@@ -131,7 +131,11 @@ TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
     }
 }
 
-TEST_F(CatalogTest, AJumpFillsTheRowsShownBeforeTheMargins)
+// A jump's window is read in three parts, the rows on screen first. On a
+// busy machine the tasks start at very different times: the first one to
+// run goes on with the parts no task has taken, and those that start later
+// find nothing left to read.
+TEST_F(CatalogTest, AJumpFillsTheRowsShownFirstAndTheFirstTaskTakesThePartsNotBegun)
 {
     addFamilies(400);
     auto model = makeModel();
@@ -142,17 +146,16 @@ TEST_F(CatalogTest, AJumpFillsTheRowsShownBeforeTheMargins)
     model->updateVisibleViewport(300, 319);
     ASSERT_EQ(tasks.size(), 3u);
     tasks.runFirst();
-    // The first part holds the rows on screen and nothing else.
+    EXPECT_EQ(tasks.size(), 2u) << "the later tasks are still waiting to start";
     QList<FontItem> rows = Access::rows(*model);
     for (int row = 280; row < 340; ++row)
-        EXPECT_EQ(rows.at(row).hydrated, row >= 300 && row <= 319) << row;
-    ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 300);
-    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 319);
-    tasks.runAll();
-    rows = Access::rows(*model);
-    for (int row = 280; row < 340; ++row)
         EXPECT_TRUE(rows.at(row).hydrated) << row;
+    ASSERT_EQ(changed.size(), 3) << "one change a part";
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 300) << "the rows on screen come first";
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 319);
+    EXPECT_TRUE(Access::pending(*model).isEmpty());
+    tasks.runAll();
+    EXPECT_EQ(changed.size(), 3) << "the tasks that started late found no part left";
     EXPECT_EQ(read(*model, 280, FontCatalogModel::FamilyRole).toString(), QString::fromStdString(familyName(280)));
     EXPECT_EQ(read(*model, 339, FontCatalogModel::StyleCountRole).toInt(), 2);
 }
