@@ -77,18 +77,21 @@ void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows,
     std::vector<int> stubIndexes;
     std::vector<QString> stubKeys;
     std::vector<QString> stubNames;
+    // Ranges may overlap (the rows shown lie within their margins).
+    const bool overlapping = ranges.size() > 1;
     QSet<int> listed;
     for (auto [first, last] : ranges) {
         last = std::min(last, size - 1);
         first = std::max(first, 0);
         for (int i = first; i <= last; ++i) {
             const FontItem& row = rows.at(i);
-            if (row.hydrated || listed.contains(i))
+            if (row.hydrated || (overlapping && listed.contains(i)))
                 continue;
             const QString name = row.family.trimmed();
             if (name.isEmpty())
                 continue;
-            listed.insert(i);
+            if (overlapping)
+                listed.insert(i);
             stubIndexes.push_back(i);
             stubKeys.push_back(rowFamilyKey(name));
             stubNames.push_back(name);
