@@ -190,8 +190,13 @@ QList<FontItem> buildFamilyRows(const CatalogServices& services, const std::vect
 {
     const std::vector<Kernova::DbFontRecord> records = services.database->getFontsByNames(families, where);
     if (familiesRead) {
-        for (const Kernova::DbFontRecord& r : records)
-            familiesRead->insert(rowFamilyKey(qs(r.familyName)));
+        // Records come family by family: each family's key is made once.
+        const std::string* previous = nullptr;
+        for (const Kernova::DbFontRecord& r : records) {
+            if (previous == nullptr || *previous != r.familyName)
+                familiesRead->insert(rowFamilyKey(qs(r.familyName)));
+            previous = &r.familyName;
+        }
     }
     if (records.empty())
         return {};

@@ -130,11 +130,11 @@ bool startsWithHttp(const QString& path)
 // A record from the Google library: flagged so, a web address, or a file of
 // a Google cache or download folder. A local file of a family the Google
 // catalogue lists stays a local file.
-bool isGoogleSource(bool flagged, const QString& path)
+bool isGoogleSource(bool flagged, const QString& path, const WordText& pathWords)
 {
     if (flagged || startsWithHttp(path))
         return true;
-    return WordText(path).holdsAny({"googlefontscache", "google_fonts", "googlefonts", "google font", "google-font"});
+    return pathWords.holdsAny({"googlefontscache", "google_fonts", "googlefonts", "google font", "google-font"});
 }
 
 QString fromUtf8(const std::string& s)
@@ -181,11 +181,10 @@ void takeClassification(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, 
     acc.propCase = style.propCase;
 }
 
-void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const PathSet& activePaths,
-                const PathSet& favoritePaths, BuildContext& context)
+// `family` is familyFromRecord() of the record, `path` its file path.
+void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const QString& family, const QString& path,
+                const PathSet& activePaths, const PathSet& favoritePaths, BuildContext& context)
 {
-    const QString path = fromUtf8(r.filePath);
-    const QString family = familyFromRecord(fromUtf8(r.familyName), path);
     QString styleName = fromUtf8(r.styleName).trimmed();
     if (styleName.isEmpty())
         styleName = internString(QStringLiteral("Regular"));
@@ -194,7 +193,8 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
 
     // Google styles: the web address, and the copy the Google cache holds
     // (a copy under 8000 bytes is an unfinished download).
-    const bool google = isGoogleSource(r.isGoogle, path);
+    const WordText pathWords(path);
+    const bool google = isGoogleSource(r.isGoogle, path, pathWords);
     QString filePath = path;
     QString localPath = path;
     QString remoteUrl;
@@ -256,10 +256,13 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     style.propCase = classByte(r.propCase);
     style.isMonospace = r.isMonospace;
     style.version = fromUtf8(r.version).trimmed();
-    inferStyleClasses(style, r.isMonospace);
+    if (filePath == path)
+        inferStyleClasses(style, r.isMonospace, pathWords);
+    else
+        inferStyleClasses(style, r.isMonospace);
     const FontStyleItem inferred = style;
 
-    const QString key = styleKey(styleName);
+    const QString key = styleKey(styleName);  // the trimmed style name in lower case
     const qsizetype at = acc.styleKeys.indexOf(key);
     if (at < 0) {
         acc.styles.append(std::move(style));
@@ -313,7 +316,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
         acc.classCounts[static_cast<size_t>(r.classification)] += 1;
         if (r.categorySource == 1)
             takeClassification(acc, r, inferred, 1.0f, 3);
-        else if (acc.classificationPriority < 3 && isRegularStyleName(styleName.toLower()))
+        else if (acc.classificationPriority < 3 && isRegularStyleName(key))
             takeClassification(acc, r, inferred, r.categoryConf, 2);
         else if (acc.classificationPriority == 0)
             takeClassification(acc, r, inferred, r.categoryConf, 1);
@@ -615,10 +618,22 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
     }
 
     FamilyAccumulatorMap families;
+    // Records come family by family: the name and key of a family are made
+    // once for its run of records (a name of blanks only takes each file's).
+    const std::string* runName = nullptr;
+    QString runFamily;
+    QString runKey;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Kernova::DbFontRecord& r = records[i];
-        const QString family = familyFromRecord(fromUtf8(r.familyName), fromUtf8(r.filePath));
-        QString key = family.toLower();
+        const QString path = fromUtf8(r.filePath);
+        if (runName == nullptr || *runName != r.familyName) {
+            const QString name = fromUtf8(r.familyName);
+            runFamily = familyFromRecord(name, path);
+            runKey = runFamily.toLower();
+            runName = name.trimmed().isEmpty() ? nullptr : &r.familyName;
+        }
+        const QString& family = runFamily;
+        QString key = runKey;
         const bool system = systemRecord[i];
         if (system && hiddenSystemFont(family, r.filePath))
             continue;
@@ -631,7 +646,7 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
                     key += QLatin1String("_lib_diff");
             }
         }
-        accumulate(familyAccumulatorAt(families, key), r, activePaths, favoritePaths, context);
+        accumulate(familyAccumulatorAt(families, key), r, family, path, activePaths, favoritePaths, context);
     }
 
     // Whether the style files exist, checked together in one batch.

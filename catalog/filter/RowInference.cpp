@@ -38,8 +38,12 @@ QString familyFromRecord(const QString& familyName, const QString& path)
 
 void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
 {
+    inferStyleClasses(style, recordMonospace, WordText(style.filePath));
+}
+
+void inferStyleClasses(FontStyleItem& style, bool recordMonospace, const WordText& p)
+{
     const WordText s(style.styleName);
-    const WordText p(style.filePath);
     using namespace Kernova::StyleWords;
     const bool bold = s.holdsAny(kBold) || p.holdsAny(kBold)
                       || (s.holds("ultra") && !s.holdsAny({"ultralight", "ultra light"}));

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class WordText;
+
 // What the row builder reads from names and paths where the database holds
 // nothing better. Paths keep their case; tests on them ignore it.
 
@@ -16,6 +18,8 @@ QString familyFromRecord(const QString& familyName, const QString& path);
 // and light words, condensed and expanded words, capitals words or an
 // "uppercase" casing, monospace words (only when the record did not say).
 void inferStyleClasses(FontStyleItem& style, bool recordMonospace);
+// The same, with the words of the style's file path already made.
+void inferStyleClasses(FontStyleItem& style, bool recordMonospace, const WordText& pathWords);
 
 // The family's classification after the name rules: dingbat and icon
 // families are 8, monospaced ones 5; a classified family keeps its code;

@@ -43,12 +43,15 @@ const FontStyleItem* styleNamed(const FontItem& row, const QString& name)
 
 TEST(RowBuilder, GroupingKeysAndDuplicates)
 {
-    // No family name: the file name stands in, case kept.
-    QList<FontItem> rows = build({rec("", "", "/home/Ann/Fonts/Acme-Bold.otf"), rec(" ", "", "/home/Ann/.hidden")});
-    ASSERT_EQ(rows.size(), 2);
+    // No family name: the file name stands in, case kept, for each file of
+    // a run of records without one.
+    QList<FontItem> rows = build({rec("", "", "/home/Ann/Fonts/Acme-Bold.otf"), rec("", "", "/home/Ann/Fonts/Zeta.ttf"),
+                                  rec(" ", "", "/home/Ann/.hidden")});
+    ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].family, QStringLiteral(".hidden"));
     EXPECT_EQ(rows[1].family, QStringLiteral("Acme-Bold"));
     EXPECT_EQ(rows[1].subfamily, QStringLiteral("Regular"));
+    EXPECT_EQ(rows[2].family, QStringLiteral("Zeta"));
 
     // One style in two files: the newer file represents it.
     rows = build({rec("Acme", "Bold", "/home/Ann/Fonts/Acme-Bold.ttf", 100),
