@@ -26,6 +26,7 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/resource.h>
 #include <thread>
@@ -355,6 +356,17 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
     // Grouped rows in name order take new families at their place; other
     // views are put back together once at the end.
     const bool rebuildAtEnd = !viewState.groupByFamily() || viewState.sortMode() > 1;
+    // Shown rows in A-Z order (a search ranks them otherwise) find a new
+    // family's place by halving, not by a walk through every row: a batch
+    // of many families into a large library would cost their product.
+    const auto nameLess = [](const FontItem& a, const FontItem& b) {
+        return a.family.compare(b.family, Qt::CaseInsensitive) < 0;
+    };
+    bool shownInNameOrder = false;
+    if (!rebuildAtEnd && viewState.sortMode() == 0) {
+        auto lists = rowStore.read();
+        shownInNameOrder = std::is_sorted(lists->rows.begin(), lists->rows.end(), nameLess);
+    }
     bool anyChange = false;
     for (FontItem row : built) {
         const QString familyKey = row.family.toCaseFolded();
@@ -377,11 +389,17 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
                 if (rebuildAtEnd)
                     continue;
                 pos = static_cast<int>(lists->rows.size());
-                for (int i = 0; i < lists->rows.size(); ++i) {
-                    const int order = lists->rows.at(i).family.compare(row.family, Qt::CaseInsensitive);
-                    if (viewState.sortMode() == 0 ? order >= 0 : order <= 0) {
-                        pos = i;
-                        break;
+                if (shownInNameOrder) {
+                    // The first row not before it, as the walk below finds it.
+                    const ShownRows& shown = lists->rows;
+                    pos = static_cast<int>(std::lower_bound(shown.begin(), shown.end(), row, nameLess) - shown.begin());
+                } else {
+                    for (int i = 0; i < lists->rows.size(); ++i) {
+                        const int order = lists->rows.at(i).family.compare(row.family, Qt::CaseInsensitive);
+                        if (viewState.sortMode() == 0 ? order >= 0 : order <= 0) {
+                            pos = i;
+                            break;
+                        }
                     }
                 }
             }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -587,6 +588,32 @@ TEST_F(Folders, ABatchOfNewFilesReachesTheShownRowsAndTheHeldLibrary)
     tasks.runAll();
     EXPECT_EQ(familiesShown(), all);
     EXPECT_EQ(stylesOf("DejaVu Sans"), 2);
+}
+
+TEST_F(Folders, ABatchOfNewFamiliesTakesTheirPlacesByName)
+{
+    const fs::path folder = makeTempDir("Places");
+    const auto stored = [&](std::initializer_list<const char*> families) {
+        std::vector<Kernova::CachedFontEntry> entries;
+        QStringList paths;
+        for (const char* family : families) {
+            const fs::path file = folder / (std::string(family) + "-Regular.ttf");
+            std::ofstream(file) << "x";
+            entries.push_back(styleEntry(family, "Regular", file.string()));
+            paths << qs(file);
+        }
+        EXPECT_TRUE(db->putBatch(entries));
+        return paths;
+    };
+    stored({"Bravo", "Delta", "Foxtrot"});
+    model->loadFromDatabase();
+    tasks.runAll();
+    ASSERT_EQ(familiesShown(), (QStringList{"Bravo", "Delta", "Foxtrot"}));
+
+    // Before the first, between others (letter case ignored) and after the last.
+    model->handleIncrementalChanges(stored({"Golf", "charlie", "Alpha", "Echo"}), {});
+    tasks.runAll();
+    EXPECT_EQ(familiesShown(), (QStringList{"Alpha", "Bravo", "charlie", "Delta", "Echo", "Foxtrot", "Golf"}));
 }
 
 TEST_F(Folders, TheWatcherBringsFilesInAndOutByItself)
