@@ -99,13 +99,18 @@ void ShownRows::removeAt(qsizetype i)
     setOrder(std::move(order));
 }
 
+// The order is changed in place: a batch of many insertions into a long
+// view moves the places after each one, rather than writing them all anew.
 void ShownRows::insert(qsizetype i, const FontItem& row)
 {
-    std::vector<uint32_t> order;
-    order.reserve(static_cast<size_t>(size() + 1));
-    for (qsizetype k = 0; k < size(); ++k)
-        order.push_back(place(k));
-    order.insert(order.begin() + i, static_cast<uint32_t>(m_base.size() + m_extra.size()));
+    // Their addresses would move with the shown rows.
+    m_lookedUp = QList<FontItem>();
+    if (m_whole) {
+        m_order.resize(static_cast<size_t>(m_base.size()));
+        for (size_t k = 0; k < m_order.size(); ++k)
+            m_order[k] = static_cast<uint32_t>(k);
+        m_whole = false;
+    }
+    m_order.insert(m_order.begin() + i, static_cast<uint32_t>(m_base.size() + m_extra.size()));
     m_extra.append(row);
-    setOrder(std::move(order));
 }

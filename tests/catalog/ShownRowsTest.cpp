@@ -72,6 +72,16 @@ TEST(ShownRows, ViewChangesKeepTheHeldListShared)
              s.insert(2, made);
          },
          {"Alpha", "Bravo", "Made", "Charlie", "Delta", "Echo"}},
+        {"rows inserted into a sorted view, first and last",
+         [](ShownRows& s) {
+             sortRowsLimited(s, SortNameDescending);
+             FontItem made;
+             made.family = QStringLiteral("Made");
+             s.insert(0, made);
+             made.family = QStringLiteral("Last");
+             s.insert(s.size(), made);
+         },
+         {"Made", "Echo", "Delta", "Charlie", "Bravo", "Alpha", "Last"}},
     };
     for (const Case& c : cases) {
         const QList<FontItem> held = heldRows();
