@@ -32,6 +32,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,11 +74,28 @@ Kernova::SqlCondition pathIn(const std::vector<std::string>& paths, std::size_t 
 // whose representative file went shows its first remaining style.
 bool dropStyles(FontItem& row, const QSet<QString>& keys)
 {
-    const qsizetype before = row.styles.size();
-    row.styles.removeIf(
-        [&](const FontStyleItem& s) { return keys.contains(FontCatalogModel::normalizePathKey(s.filePath)); });
-    if (row.styles.size() == before)
+    // Which styles go is asked first, reading the list: the list is then
+    // made anew from the styles that stay, so a row that loses all of them
+    // (a folder renamed whole) lets its list go instead of copying it to
+    // empty it, and one that loses none is not touched.
+    const QList<FontStyleItem>& styles = row.styles;
+    std::vector<char> goes(static_cast<std::size_t>(styles.size()));
+    qsizetype going = 0;
+    for (qsizetype i = 0; i < styles.size(); ++i) {
+        goes[static_cast<std::size_t>(i)] = keys.contains(FontCatalogModel::normalizePathKey(styles.at(i).filePath));
+        going += goes[static_cast<std::size_t>(i)];
+    }
+    if (going == 0)
         return false;
+    QList<FontStyleItem> kept;
+    if (going < styles.size()) {
+        kept.reserve(styles.size() - going);
+        for (qsizetype i = 0; i < styles.size(); ++i) {
+            if (!goes[static_cast<std::size_t>(i)])
+                kept.append(styles.at(i));
+        }
+    }
+    row.styles = std::move(kept);
     row.styleCount = static_cast<int32_t>(row.styles.size());
     if (!row.styles.isEmpty() && keys.contains(FontCatalogModel::normalizePathKey(row.filePath))) {
         row.filePath = row.styles.first().filePath;
