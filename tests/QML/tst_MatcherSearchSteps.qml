@@ -53,6 +53,11 @@ Item {
             sample.visible = false
         }
 
+        // The sample is written for this run only.
+        function cleanupTestCase() {
+            verify(Program.TestFiles.removeFile(samplePath))
+        }
+
         function init() {
             matcherCtrl.resetMatcher()
             matcherCtrl.searchOffline = true

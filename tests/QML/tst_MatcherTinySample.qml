@@ -39,6 +39,12 @@ Item {
             fourPixels.visible = false
         }
 
+        // The samples are written for this run only.
+        function cleanupTestCase() {
+            for (var name in samples)
+                verify(Program.TestFiles.removeFile(samples[name]))
+        }
+
         // The largest width or height of `item` and everything below it.
         function largestBelow(item) {
             var most = { size: 0, name: "" }
