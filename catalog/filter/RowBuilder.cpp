@@ -700,15 +700,17 @@ bool isQueryOnlyStyleWords(const QString& text)
     return std::all_of(parts.begin(), parts.end(), [](const QString& w) { return words.contains(w); });
 }
 
+bool familyNameLess(const FontItem& a, const FontItem& b)
+{
+    return a.family.compare(b.family, Qt::CaseInsensitive) < 0;
+}
+
 void sortItemsByName(QList<FontItem>& rows)
 {
-    const auto less = [](const FontItem& a, const FontItem& b) {
-        return a.family.compare(b.family, Qt::CaseInsensitive) < 0;
-    };
     // The database returns families in name order already: one pass
     // checks it instead of moving every row.
-    if (!std::is_sorted(rows.cbegin(), rows.cend(), less))
-        std::sort(rows.begin(), rows.end(), less);
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), familyNameLess))
+        std::sort(rows.begin(), rows.end(), familyNameLess);
 }
 
 void sortItemsByNameDescendingGrouped(QList<FontItem>& rows)

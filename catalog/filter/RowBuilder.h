@@ -64,6 +64,8 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
 bool isQueryOnlyStyleWords(const QString& text);
 
 // The row orders of the catalogue (unstable, in place).
+// A-Z: family names compared without regard to letter case.
+bool familyNameLess(const FontItem& a, const FontItem& b);
 void sortItemsByName(QList<FontItem>& rows);
 void sortItemsByNameDescendingGrouped(QList<FontItem>& rows);
 void sortItemsByDateAdded(QList<FontItem>& rows);

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -74,27 +75,20 @@ Kernova::SqlCondition pathIn(const std::vector<std::string>& paths, std::size_t 
 // whose representative file went shows its first remaining style.
 bool dropStyles(FontItem& row, const QSet<QString>& keys)
 {
-    // Which styles go is asked first, reading the list: the list is then
-    // made anew from the styles that stay, so a row that loses all of them
-    // (a folder renamed whole) lets its list go instead of copying it to
-    // empty it, and one that loses none is not touched.
+    // The list is read until a style goes, then made anew from the styles
+    // that stay: a row that loses all of them (a folder renamed whole) lets
+    // its list go instead of copying it to empty it, and one that loses none
+    // is not touched.
     const QList<FontStyleItem>& styles = row.styles;
-    std::vector<char> goes(static_cast<std::size_t>(styles.size()));
-    qsizetype going = 0;
-    for (qsizetype i = 0; i < styles.size(); ++i) {
-        goes[static_cast<std::size_t>(i)] = keys.contains(FontCatalogModel::normalizePathKey(styles.at(i).filePath));
-        going += goes[static_cast<std::size_t>(i)];
-    }
-    if (going == 0)
+    const auto goes = [&](const FontStyleItem& s) {
+        return keys.contains(FontCatalogModel::normalizePathKey(s.filePath));
+    };
+    const auto firstGone = std::find_if(styles.cbegin(), styles.cend(), goes);
+    if (firstGone == styles.cend())
         return false;
-    QList<FontStyleItem> kept;
-    if (going < styles.size()) {
-        kept.reserve(styles.size() - going);
-        for (qsizetype i = 0; i < styles.size(); ++i) {
-            if (!goes[static_cast<std::size_t>(i)])
-                kept.append(styles.at(i));
-        }
-    }
+    QList<FontStyleItem> kept(styles.cbegin(), firstGone);
+    std::copy_if(firstGone + 1, styles.cend(), std::back_inserter(kept),
+                 [&](const FontStyleItem& s) { return !goes(s); });
     row.styles = std::move(kept);
     row.styleCount = static_cast<int32_t>(row.styles.size());
     if (!row.styles.isEmpty() && keys.contains(FontCatalogModel::normalizePathKey(row.filePath))) {
@@ -377,13 +371,10 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
     // Shown rows in A-Z order (a search ranks them otherwise) find a new
     // family's place by halving, not by a walk through every row: a batch
     // of many families into a large library would cost their product.
-    const auto nameLess = [](const FontItem& a, const FontItem& b) {
-        return a.family.compare(b.family, Qt::CaseInsensitive) < 0;
-    };
     bool shownInNameOrder = false;
     if (!rebuildAtEnd && viewState.sortMode() == 0) {
         auto lists = rowStore.read();
-        shownInNameOrder = std::is_sorted(lists->rows.begin(), lists->rows.end(), nameLess);
+        shownInNameOrder = std::is_sorted(lists->rows.begin(), lists->rows.end(), familyNameLess);
     }
     bool anyChange = false;
     for (FontItem row : built) {
@@ -410,7 +401,8 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
                 if (shownInNameOrder) {
                     // The first row not before it, as the walk below finds it.
                     const ShownRows& shown = lists->rows;
-                    pos = static_cast<int>(std::lower_bound(shown.begin(), shown.end(), row, nameLess) - shown.begin());
+                    pos = static_cast<int>(std::lower_bound(shown.begin(), shown.end(), row, familyNameLess)
+                                           - shown.begin());
                 } else {
                     for (int i = 0; i < lists->rows.size(); ++i) {
                         const int order = lists->rows.at(i).family.compare(row.family, Qt::CaseInsensitive);

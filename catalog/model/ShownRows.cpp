@@ -72,17 +72,22 @@ QList<FontItem>& ShownRows::list()
     return m_base;
 }
 
+void ShownRows::spellOutOrder()
+{
+    if (!m_whole)
+        return;
+    m_order.resize(static_cast<size_t>(m_base.size()));
+    for (size_t k = 0; k < m_order.size(); ++k)
+        m_order[k] = static_cast<uint32_t>(k);
+    m_whole = false;
+}
+
 FontItem& ShownRows::own(qsizetype i)
 {
     const uint32_t at = place(i);
     if (at >= static_cast<uint32_t>(m_base.size()))
         return m_extra[static_cast<qsizetype>(at) - m_base.size()];
-    if (m_whole) {
-        m_order.resize(static_cast<size_t>(m_base.size()));
-        for (size_t k = 0; k < m_order.size(); ++k)
-            m_order[k] = static_cast<uint32_t>(k);
-        m_whole = false;
-    }
+    spellOutOrder();
     m_order[static_cast<size_t>(i)] = static_cast<uint32_t>(m_base.size() + m_extra.size());
     m_extra.append(m_base.at(static_cast<qsizetype>(at)));
     return m_extra.last();
@@ -105,12 +110,7 @@ void ShownRows::insert(qsizetype i, const FontItem& row)
 {
     // Their addresses would move with the shown rows.
     m_lookedUp = QList<FontItem>();
-    if (m_whole) {
-        m_order.resize(static_cast<size_t>(m_base.size()));
-        for (size_t k = 0; k < m_order.size(); ++k)
-            m_order[k] = static_cast<uint32_t>(k);
-        m_whole = false;
-    }
+    spellOutOrder();
     m_order.insert(m_order.begin() + i, static_cast<uint32_t>(m_base.size() + m_extra.size()));
     m_extra.append(row);
 }

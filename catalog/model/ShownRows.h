@@ -172,6 +172,9 @@ public:
     iterator end() { return iterator(this, size()); }
 
 private:
+    // While the base list is shown whole, writes its order out, so that
+    // places can be changed one by one.
+    void spellOutOrder();
     const FontItem& source(uint32_t place) const
     {
         const auto p = static_cast<qsizetype>(place);
