@@ -38,6 +38,7 @@
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "db/FontDatabase.h"
+#include "db/SqliteProcessSettings.h"
 #include "app/DoctorCatalogLink.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
@@ -757,6 +758,9 @@ int runInteractive(int argc, char** argv, const QStringList& args, Kernova::Held
     // 1. Crash reports and Qt message routing before anything else.
     CrashReporter::install();
     qInstallMessageHandler(qtMessageHandler);
+
+    // SQLite's process-wide settings come before its first connection.
+    Kernova::stopCountingSqliteMemory();
 
     Kernova::Platform::SingleInstanceGuard instanceGuard;
     if (const std::optional<int> ended = claimTheSession(instanceGuard, argc, argv))

@@ -23,6 +23,7 @@
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
 #include "db/FontDatabase.h"
+#include "db/SqliteProcessSettings.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "matcher/engine/FontMatcherEngine.h"
 #include "matcher/engine/GlyphFingerprinter.h"
@@ -329,6 +330,7 @@ void stallCase(const fs::path& root)
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     for (int i = 1; i < argc; ++i)
         json = json || std::strcmp(argv[i], "--json") == 0;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // every line as it is printed

@@ -37,6 +37,7 @@
 #include "catalog/FontCatalogModel.h"
 #include "connectors/HostConnectorController.h"
 #include "db/FontDatabase.h"
+#include "db/SqliteProcessSettings.h"
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/engine/FontMatcherEngine.h"
@@ -382,6 +383,7 @@ struct ProgramObjects {
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     // Frame times need a real window system; the offscreen platform has no
     // frame pacing worth measuring.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

@@ -20,6 +20,7 @@
 #include "catalog/views/CatalogSelection.h"
 #include "db/CatalogueReaders.h"
 #include "db/FontDatabase.h"
+#include "db/SqliteProcessSettings.h"
 #include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "platform/FreedMemory.h"
@@ -663,6 +664,7 @@ void batchFlags(int count)
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     const std::string home = usePrivateHome();
     if (home.empty()) {
         std::fprintf(stderr, "no private home folder could be made\n");

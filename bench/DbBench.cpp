@@ -15,6 +15,7 @@
 #include "db/FontDatabase.h"
 #include "db/FontDocument.h"
 #include "db/QueriedColumns.h"
+#include "db/SqliteProcessSettings.h"
 #include "db/TagRecord.h"
 #include "platform/FreedMemory.h"
 
@@ -670,6 +671,7 @@ void printDatabaseSize(DbRun& run)
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     int count = 100000;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,7 @@
 #include "bench/ProgramRun.h"
 #include "bench/StopSignals.h"
 #include "db/FontDatabase.h"
+#include "db/SqliteProcessSettings.h"
 #include "platform/FreedMemory.h"
 
 #include <sqlite3.h>
@@ -151,6 +152,7 @@ std::vector<Kernova::CachedFontEntry> generate(int count)
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     int count = 100000;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -12,6 +12,7 @@
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
+#include "db/SqliteProcessSettings.h"
 #include "library/WindowsFontProtection.h"
 #include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
@@ -245,6 +246,7 @@ void run(int n, const std::filesystem::path& dir)
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     const std::string home = usePrivateHome();
     if (home.empty()) {
         std::fprintf(stderr, "no private home folder could be made\n");

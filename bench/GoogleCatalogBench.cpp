@@ -9,6 +9,7 @@
 // find nothing (the common first-run case) and no real home is touched.
 // --cached N first puts a named copy of the Regular style of N families in
 // the cache (a user who has downloaded some), which the load must find.
+#include "db/SqliteProcessSettings.h"
 #include "google/GoogleCatalog.h"
 #include "google/GoogleFontCache.h"
 #include "platform/FreedMemory.h"
@@ -45,6 +46,7 @@ double medianMs(int runs, const Work& work)
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     QTemporaryDir home;
     ::setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
     ::setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);

@@ -13,6 +13,7 @@
 //
 //   bench_provider [--count N] [--json] [folder]   (default /usr/share/fonts)
 #include "bench/ProgramRun.h"
+#include "db/SqliteProcessSettings.h"
 #include "platform/FreedMemory.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
@@ -472,6 +473,7 @@ void timeDistinctBurst(const QStringList& fonts, int count)
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     int count = 200;
     QString folder = QStringLiteral("/usr/share/fonts");
     for (int i = 1; i < argc; ++i) {

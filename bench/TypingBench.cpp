@@ -43,6 +43,7 @@
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/model/CatalogServices.h"
 #include "db/FontDatabase.h"
+#include "db/SqliteProcessSettings.h"
 #include "fontfile/SampleTexts.h"
 #include "platform/FreedMemory.h"
 
@@ -600,6 +601,7 @@ std::vector<std::string> splitWords(const std::string& list)
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     int runs = 1;
     int keyDelayMs = 80;
     bool keep = false;

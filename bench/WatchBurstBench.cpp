@@ -24,6 +24,7 @@
 #include "catalog/model/CatalogServices.h"
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
+#include "db/SqliteProcessSettings.h"
 #include "fontfile/FaceKey.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"
@@ -418,6 +419,7 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
 
 int main(int argc, char** argv)
 {
+    Kernova::stopCountingSqliteMemory();  // the program's own SQLite setting, before any database
     std::size_t files = 20000;
     std::string source = "/usr/share/fonts";
     for (int i = 1; i < argc; ++i) {

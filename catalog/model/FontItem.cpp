@@ -2,9 +2,10 @@
 
 #include "platform/HugePages.h"
 
-#include <QMutex>
 #include <QHashFunctions>
 
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 #include <utility>
 
@@ -45,9 +46,18 @@ const QString& internString(const QString& value)
     struct Hash {
         size_t operator()(const QString& s) const { return qHash(s); }
     };
-    static QMutex mutex;
+    // Rows are built on several threads at once and nearly every value is
+    // in the pool already: finding it takes the lock shared, so that they
+    // do not queue behind each other; only a new value takes it alone.
+    static std::shared_mutex mutex;
     static std::unordered_set<QString, Hash> pool;
-    QMutexLocker lock(&mutex);
+    {
+        const std::shared_lock lookup(mutex);
+        const auto found = pool.find(value);
+        if (found != pool.end())
+            return *found;
+    }
+    const std::unique_lock insert(mutex);
     return *pool.insert(value).first;
 }
 

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(InternString, EqualTextsShareOneObject)
@@ -39,6 +43,36 @@ TEST(InternString, EqualTextsShareOneObject)
         internString(QStringLiteral("pool-%1").arg(i));
     EXPECT_EQ(first, &internString(QStringLiteral("pool-anchor")));
     EXPECT_EQ(*first, QStringLiteral("pool-anchor"));
+}
+
+// A window's parts build their rows on several threads at once: a text
+// first met by two of them at the same moment still ends up as one object.
+TEST(InternString, ThreadsMeetingNewTextsShareOneObject)
+{
+    constexpr int kThreads = 4;
+    constexpr int kTexts = 3000;
+    std::vector<QString> texts;
+    for (int i = 0; i < kTexts; ++i)
+        texts.push_back(QStringLiteral("race-%1").arg(i));
+    std::vector<std::vector<const QString*>> seen(kThreads, std::vector<const QString*>(kTexts));
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            for (int i = 0; i < kTexts; ++i)
+                seen[t][i] = &internString(texts[i]);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kTexts; ++i) {
+        for (int t = 1; t < kThreads; ++t)
+            ASSERT_EQ(seen[t][i], seen[0][i]) << texts[i].toStdString();
+        ASSERT_EQ(*seen[0][i], texts[i]);
+    }
 }
 
 TEST(FontItem, DefaultsAndMove)
