@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -307,6 +308,16 @@ CatalogServices catalogServices(Kernova::FontDatabase& db)
     return services;
 }
 
+// Waits until the pool runs no task, leaving its threads in place. Qt's
+// waitForDone() ends them as well, which the program never does while it
+// runs: the first window after a load would then pay for starting new
+// threads, where a user's finds the load's threads waiting.
+void waitForIdlePool()
+{
+    while (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        QThread::msleep(1);
+}
+
 // Lets the loads' follow-ups (the count refreshes at once and 500 ms later)
 // finish before anything else is measured.
 void settle()
@@ -315,7 +326,7 @@ void settle()
     settling.start();
     while (settling.elapsed() < 800)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThreadPool::globalInstance()->waitForDone();
+    waitForIdlePool();
     QCoreApplication::processEvents();
 }
 
@@ -494,7 +505,7 @@ void run(int count)
         for (int round = 0; round < kMemoryRuns; ++round) {
             models.clear();
             workers.clear();
-            QThreadPool::globalInstance()->waitForDone();
+            waitForIdlePool();
             for (int m = 0; m < together; ++m) {
                 workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>(&SpecimenDatabase::instance(), Kernova::specimenRenderer(testSpecimenEngines())));
                 models.push_back(std::make_unique<FontCatalogModel>(services));
@@ -509,7 +520,7 @@ void run(int count)
         }
         models.resize(1);
         workers.resize(1);
-        QThreadPool::globalInstance()->waitForDone();
+        waitForIdlePool();
         QCoreApplication::processEvents();
         FontCatalogModel& model = *models.front();
         const int rows = model.rowCount();
