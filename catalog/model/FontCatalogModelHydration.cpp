@@ -10,7 +10,9 @@
 #include <QSet>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -112,6 +114,27 @@ void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows,
     struct Parts {
         std::vector<Part> parts;
         std::atomic<std::size_t> next{0};
+
+        // The next part no task has taken or, with `rest`, every part left,
+        // joined into one; an empty part once none is left.
+        Part take(bool rest)
+        {
+            std::size_t first = next.load();
+            std::size_t end = 0;
+            do {
+                if (first >= parts.size())
+                    return {};
+                end = rest ? parts.size() : first + 1;
+            } while (!next.compare_exchange_weak(first, end));
+            Part joined = std::move(parts[first]);
+            for (std::size_t i = first + 1; i < end; ++i) {
+                Part& more = parts[i];
+                joined.rowIndexes.insert(joined.rowIndexes.end(), more.rowIndexes.begin(), more.rowIndexes.end());
+                std::move(more.familyKeys.begin(), more.familyKeys.end(), std::back_inserter(joined.familyKeys));
+                std::move(more.familyNames.begin(), more.familyNames.end(), std::back_inserter(joined.familyNames));
+            }
+            return joined;
+        }
     };
     const auto parts = std::make_shared<Parts>();
     for (std::size_t begin = 0; begin < claim.claimed.size(); begin += kHydrationPart) {
@@ -138,10 +161,12 @@ void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows,
     // soon as it is done. A task takes the next part not yet taken rather
     // than its own: on a busy machine one that starts late finds its part
     // done by one that started early, instead of holding the window back.
+    // A task that finishes its part while others have not begun theirs
+    // takes all of them and reads them at once: one read of many families
+    // costs less than one a part.
     for (std::size_t t = 0; t < parts->parts.size(); ++t) {
         services.runTask([self, s, generation, parts, inputs] {
-            for (std::size_t i = parts->next++; i < parts->parts.size(); i = parts->next++) {
-                Part part = std::move(parts->parts[i]);
+            for (Part part = parts->take(false); !part.rowIndexes.empty(); part = parts->take(true)) {
                 QSet<QString> read;
                 QList<FontItem> built =
                     buildFamilyRows(s, part.familyNames, inputs.previewText, inputs.classificationFilter,

@@ -133,8 +133,8 @@ TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
 
 // A jump's window is read in three parts, the rows on screen first. On a
 // busy machine the tasks start at very different times: the first one to
-// run goes on with the parts no task has taken, and those that start later
-// find nothing left to read.
+// run goes on with the parts no task has taken, reading them in one go, and
+// those that start later find nothing left to read.
 TEST_F(CatalogTest, AJumpFillsTheRowsShownFirstAndTheFirstTaskTakesThePartsNotBegun)
 {
     addFamilies(400);
@@ -150,12 +150,14 @@ TEST_F(CatalogTest, AJumpFillsTheRowsShownFirstAndTheFirstTaskTakesThePartsNotBe
     QList<FontItem> rows = Access::rows(*model);
     for (int row = 280; row < 340; ++row)
         EXPECT_TRUE(rows.at(row).hydrated) << row;
-    ASSERT_EQ(changed.size(), 3) << "one change a part";
+    ASSERT_EQ(changed.size(), 2) << "the rows on screen, then the parts left in one read";
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 300) << "the rows on screen come first";
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 319);
+    EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), 280);
+    EXPECT_EQ(changed.at(1).at(1).toModelIndex().row(), 339);
     EXPECT_TRUE(Access::pending(*model).isEmpty());
     tasks.runAll();
-    EXPECT_EQ(changed.size(), 3) << "the tasks that started late found no part left";
+    EXPECT_EQ(changed.size(), 2) << "the tasks that started late found no part left";
     EXPECT_EQ(read(*model, 280, FontCatalogModel::FamilyRole).toString(), QString::fromStdString(familyName(280)));
     EXPECT_EQ(read(*model, 339, FontCatalogModel::StyleCountRole).toInt(), 2);
 }
