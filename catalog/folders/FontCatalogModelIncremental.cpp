@@ -71,31 +71,38 @@ Kernova::SqlCondition pathIn(const std::vector<std::string>& paths, std::size_t 
     return c;
 }
 
-// Removes the styles whose path key is in `keys`; true when any went. A row
-// whose representative file went shows its first remaining style.
-bool dropStyles(FontItem& row, const QSet<QString>& keys)
+// What taking the styles whose path key is in `keys` out of a row leaves.
+struct StylesLeft {
+    enum Outcome { Unchanged, Changed, Gone } outcome = Unchanged;
+    FontItem row;  // the row without those styles, when Changed
+};
+
+// A row whose representative file went shows its first remaining style. The
+// row is only read: one that loses none is not copied, and one that loses
+// all of them (a folder renamed whole) is not copied to be emptied.
+StylesLeft stylesLeft(const FontItem& row, const QSet<QString>& keys)
 {
-    // The list is read until a style goes, then made anew from the styles
-    // that stay: a row that loses all of them (a folder renamed whole) lets
-    // its list go instead of copying it to empty it, and one that loses none
-    // is not touched.
     const QList<FontStyleItem>& styles = row.styles;
     const auto goes = [&](const FontStyleItem& s) {
         return keys.contains(FontCatalogModel::normalizePathKey(s.filePath));
     };
     const auto firstGone = std::find_if(styles.cbegin(), styles.cend(), goes);
     if (firstGone == styles.cend())
-        return false;
+        return {};
     QList<FontStyleItem> kept(styles.cbegin(), firstGone);
     std::copy_if(firstGone + 1, styles.cend(), std::back_inserter(kept),
                  [&](const FontStyleItem& s) { return !goes(s); });
-    row.styles = std::move(kept);
-    row.styleCount = static_cast<int32_t>(row.styles.size());
-    if (!row.styles.isEmpty() && keys.contains(FontCatalogModel::normalizePathKey(row.filePath))) {
-        row.filePath = row.styles.first().filePath;
-        row.subfamily = row.styles.first().styleName;
+    if (kept.isEmpty())
+        return {StylesLeft::Gone, {}};
+    StylesLeft left{StylesLeft::Changed, row};
+    FontItem& changed = left.row;
+    changed.styles = std::move(kept);
+    changed.styleCount = static_cast<int32_t>(changed.styles.size());
+    if (keys.contains(FontCatalogModel::normalizePathKey(changed.filePath))) {
+        changed.filePath = changed.styles.first().filePath;
+        changed.subfamily = changed.styles.first().styleName;
     }
-    return true;
+    return left;
 }
 
 // The row keys the removal of `removed` takes away: each path's and, for a
@@ -117,14 +124,22 @@ QSet<QString> removedRowKeys(const QStringList& removed)
     return keys;
 }
 
-// Applies `keys` to a list of family rows: styles go, and rows that lost
-// their last style go too (stub rows, which hold no styles yet, stay).
-void dropFromFamilyRows(QList<FontItem>& rows, const QSet<QString>& keys)
+// A list of family rows without the styles whose path key is in `keys`:
+// rows that lost their last style go (stub rows, which hold no styles yet,
+// stay). The list is read, not written, so one shared with the other lists
+// is not copied whole first, and only the rows left are copied: when most
+// go (a folder renamed), the work is a look-up a style.
+QList<FontItem> withoutStyles(const QList<FontItem>& rows, const QSet<QString>& keys)
 {
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        if (dropStyles(rows[i], keys) && rows[i].styles.isEmpty())
-            rows.removeAt(i);
+    QList<FontItem> left;
+    for (const FontItem& row : rows) {
+        StylesLeft s = stylesLeft(row, keys);
+        if (s.outcome == StylesLeft::Unchanged)
+            left.append(row);
+        else if (s.outcome == StylesLeft::Changed)
+            left.append(std::move(s.row));
     }
+    return left;
 }
 
 }  // namespace
@@ -284,18 +299,29 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
 void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype removedCount)
 {
     if (removedCount > kInPlaceRemovalLimit) {
+        // The lists replaced may hold the last copy of thousands of rows:
+        // they are freed on a worker.
+        QList<FontItem> oldHeld;
+        QList<FontItem> oldShown;
         resetShownRows([&] {
             {
                 auto lists = rowStore.write();
-                dropFromFamilyRows(lists->allRows, keys);
-                if (viewState.groupByFamily())
-                    dropFromFamilyRows(lists->rows.list(), keys);
-                else
+                // Shown rows that are the held list itself stay so.
+                const bool shownAreHeld = viewState.groupByFamily() && lists->rows.isWholeOf(lists->allRows);
+                oldHeld = std::exchange(lists->allRows, withoutStyles(lists->allRows, keys));
+                if (shownAreHeld) {
+                    lists->rows = ShownRows(lists->allRows);
+                } else if (viewState.groupByFamily()) {
+                    QList<FontItem>& shown = lists->rows.list();
+                    oldShown = std::exchange(shown, withoutStyles(shown, keys));
+                } else {
                     lists->rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
+                }
                 resyncRowCachesLocked(*lists);
             }
             rebuildPathIndex();
         });
+        services.runTask([oldHeld = std::move(oldHeld), oldShown = std::move(oldShown)] {});
         return;
     }
 
@@ -309,17 +335,16 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
     std::vector<Change> changes;
     {
         auto lists = rowStore.write();
-        dropFromFamilyRows(lists->allRows, keys);
+        lists->allRows = withoutStyles(lists->allRows, keys);
         for (int i = static_cast<int>(lists->rows.size()) - 1; i >= 0; --i) {
             if (!viewState.groupByFamily()) {
                 if (keys.contains(normalizePathKey(lists->rows.at(i).filePath)))
                     changes.push_back({i, true, {}});
                 continue;
             }
-            FontItem copy = lists->rows.at(i);
-            if (!dropStyles(copy, keys))
-                continue;
-            changes.push_back({i, copy.styles.isEmpty(), copy});
+            StylesLeft left = stylesLeft(lists->rows.at(i), keys);
+            if (left.outcome != StylesLeft::Unchanged)
+                changes.push_back({i, left.outcome == StylesLeft::Gone, std::move(left.row)});
         }
     }
     static const QList<int> kChangedRoles = {StyleCountRole, StylesRole, FilePathRole, SubfamilyRole};
