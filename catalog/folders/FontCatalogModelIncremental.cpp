@@ -128,17 +128,28 @@ QSet<QString> removedRowKeys(const QStringList& removed)
 // rows that lost their last style go (stub rows, which hold no styles yet,
 // stay). The list is read, not written, so one shared with the other lists
 // is not copied whole first, and only the rows left are copied: when most
-// go (a folder renamed), the work is a look-up a style.
+// go (a folder renamed), the work is a look-up a style. A list no row of
+// which changes (a large library's stubs) comes back as it is.
 QList<FontItem> withoutStyles(const QList<FontItem>& rows, const QSet<QString>& keys)
 {
     QList<FontItem> left;
-    for (const FontItem& row : rows) {
-        StylesLeft s = stylesLeft(row, keys);
+    qsizetype uncopied = 0;  // the first unchanged row not yet copied
+    bool changed = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        StylesLeft s = stylesLeft(rows.at(i), keys);
         if (s.outcome == StylesLeft::Unchanged)
-            left.append(row);
-        else if (s.outcome == StylesLeft::Changed)
+            continue;
+        changed = true;
+        for (; uncopied < i; ++uncopied)
+            left.append(rows.at(uncopied));
+        uncopied = i + 1;
+        if (s.outcome == StylesLeft::Changed)
             left.append(std::move(s.row));
     }
+    if (!changed)
+        return rows;
+    for (; uncopied < rows.size(); ++uncopied)
+        left.append(rows.at(uncopied));
     return left;
 }
 
