@@ -14,6 +14,7 @@
 #include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/CatalogRowStore.h"
+#include "catalog/model/CatalogServices.h"
 #include "db/FontDatabase.h"
 #include "db/SqliteProcessSettings.h"
 #include "library/WindowsFontProtection.h"
@@ -88,19 +89,6 @@ double medianOf(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-CatalogServices benchServices(Kernova::FontDatabase& db)
-{
-    CatalogServices services;
-    services.database = &db;
-    services.activeFontPaths = [] { return std::vector<std::string>(); };
-    services.favoritePaths = [] { return std::vector<std::string>(); };
-    services.collections = &CollectionStore::instance();
-    services.engine = &FontActivator::getInstance();
-    services.protection = &WindowsFontProtection::instance();
-    services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
-    return services;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -127,7 +115,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the catalogue could not be opened\n");
         return 1;
     }
-    FontCatalogModel model(benchServices(db));
+    FontCatalogModel model(catalogServicesFor(&db, FontActivator::getInstance(), CollectionStore::instance(),
+                                              WindowsFontProtection::instance()));
 
     const QList<FontItem> rows = familyRows(count);
     QStringList removed;
