@@ -145,19 +145,18 @@ int main(int argc, char** argv)
             t.start();
             model.handleIncrementalChanges({}, removed, false);
             modelTimes.push_back(t.nsecsElapsed() / 1e6);
-            const int expected = c.shownAreHeld ? count - (count + 4) / 5 : static_cast<int>(bareRowsLeft(everyOther, keys).size());
-            if (model.rowCount() != expected) {
-                std::fprintf(stderr, "%s: %d rows left, %d expected\n", c.name, model.rowCount(), expected);
-                return 1;
-            }
             QThreadPool::globalInstance()->waitForDone();
 
             t.restart();
             const QList<FontItem> held = bareRowsLeft(rows, keys);
-            const QList<FontItem> shown = c.shownAreHeld ? QList<FontItem>() : bareRowsLeft(everyOther, keys);
+            const QList<FontItem> shown = c.shownAreHeld ? held : bareRowsLeft(everyOther, keys);
             anchorTimes.push_back(t.nsecsElapsed() / 1e6);
-            if (held.isEmpty() && shown.isEmpty())
-                return 1;  // keeps the anchor's lists
+            // Both leave the same rows shown.
+            if (model.rowCount() != shown.size()) {
+                std::fprintf(stderr, "%s: %d rows left, %lld expected\n", c.name, model.rowCount(),
+                             static_cast<long long>(shown.size()));
+                return 1;
+            }
         }
         const double m = medianOf(modelTimes);
         const double a = medianOf(anchorTimes);
