@@ -153,6 +153,36 @@ bool isRegularStyleName(const QString& lowerName)
            || lowerName == QLatin1String("book") || lowerName == QLatin1String("roman");
 }
 
+// Whether `postscript` is the usual PostScript name of the family and style,
+// both without blanks, joined by a hyphen, letter case aside: the search
+// writes that one from the names. Compared unit by unit, without building
+// the usual form; a text with a surrogate (case folding by code point) is
+// compared the long way.
+bool isUsualPostscript(QStringView postscript, QStringView family, QStringView style)
+{
+    const auto hasSurrogate = [](QStringView text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+    };
+    if (hasSurrogate(postscript) || hasSurrogate(family) || hasSurrogate(style)) {
+        QString usual = family.toString();
+        usual.remove(QLatin1Char(' '));
+        usual += QLatin1Char('-') + style.toString().remove(QLatin1Char(' '));
+        return postscript.compare(usual, Qt::CaseInsensitive) == 0;
+    }
+    qsizetype at = 0;
+    const auto follows = [&](QStringView part) {
+        for (const QChar c : part) {
+            if (c == QLatin1Char(' '))
+                continue;
+            if (at >= postscript.size() || postscript[at].toCaseFolded() != c.toCaseFolded())
+                return false;
+            ++at;
+        }
+        return true;
+    };
+    return follows(family) && follows(u"-") && follows(style) && at == postscript.size();
+}
+
 bool contains(const PathSet& set, const std::string& path)
 {
     return !set.empty() && (set.count(path) > 0 || set.count(Kernova::Platform::pathKey(path)) > 0);
@@ -219,10 +249,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const QS
     if (!r.postscriptName.empty()) {
         // Kept only when the search cannot write it from the names.
         const QString postscript = fromUtf8(r.postscriptName);
-        QString usual = family;
-        usual.remove(QLatin1Char(' '));
-        usual += QLatin1Char('-') + QString(styleName).remove(QLatin1Char(' '));
-        if (postscript.compare(usual, Qt::CaseInsensitive) != 0)
+        if (!isUsualPostscript(postscript, family, styleName))
             style.postscriptName = postscript;
     }
     if (acc.designer.isEmpty() && !r.designer.empty())

@@ -261,4 +261,41 @@ TEST(GroupRecordsIntoRows, FamiliesVotesAndFilters)
     EXPECT_EQ(onlyClass2[0].family, QStringLiteral("Beta"));
 }
 
+// A style keeps its PostScript name only when the search cannot write it
+// from the names: the family and the style without blanks, joined by a
+// hyphen, letter case aside.
+TEST(GroupRecordsIntoRows, AStyleKeepsOnlyAPostscriptNameTheNamesDoNotGive)
+{
+    struct Case {
+        const char* name;
+        std::string family;
+        std::string style;
+        std::string postscript;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"the usual form", "Open Sans", "Semi Bold", "OpenSans-SemiBold", false},
+        {"letter case aside", "Open Sans", "Bold", "opensans-BOLD", false},
+        {"accented letters in either case", "Écran", "Gras", "ÉCRAN-gras", false},
+        {"a sharp s against a double s", "Straße", "Fett", "STRASSE-FETT", true},
+        {"no hyphen", "Open Sans", "Bold", "OpenSansBold", true},
+        {"a hyphen inside the family", "Open-Sans", "Bold", "OpenSans-Bold", true},
+        {"shorter than the names", "Open Sans", "Bold", "OpenSans-Bol", true},
+        {"longer than the names", "Open Sans", "Bold", "OpenSans-BoldMT", true},
+        {"blanks kept in the name", "Open Sans", "Bold", "Open Sans-Bold", true},
+        {"a letter beyond the first plane", "Noto \U0001D400", "Regular", "Noto\U0001D400-Regular", false},
+        {"beyond the first plane, another letter", "Noto \U0001D400", "Regular", "Noto\U0001D401-Regular", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kernova::DbFontRecord r = record(c.family, c.style, -1, 0.f);
+        r.postscriptName = c.postscript;
+        const QList<FontItem> rows = groupRecordsIntoRows({r}, {}, {}, QString(), 1, nullptr, -1, false, {});
+        ASSERT_EQ(rows.size(), 1);
+        ASSERT_EQ(rows[0].styles.size(), 1);
+        EXPECT_EQ(rows[0].styles[0].postscriptName,
+                  c.kept ? QString::fromStdString(c.postscript) : QString());
+    }
+}
+
 }  // namespace
