@@ -1,8 +1,9 @@
 #include "catalog/filter/FolderAvailability.h"
 
+#include "platform/MountTable.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace {
 
@@ -30,10 +31,17 @@ bool isPathInFolder(const QString& path, const QString& folder)
 
 QStringList currentMountPoints()
 {
+    return mountPointsOf(Kernova::Platform::mountedNow());
+}
+
+QStringList mountPointsOf(const std::vector<Kernova::Platform::MountEntry>& table)
+{
     QStringList points;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid())
-            points.append(volume.rootPath());
+    for (const Kernova::Platform::MountEntry& mount : table) {
+        // An automounter's entry stands for a share that may not be mounted;
+        // the share, once mounted, has an entry of its own.
+        if (mount.type != "autofs")
+            points.append(QString::fromStdString(mount.point));
     }
     return points;
 }

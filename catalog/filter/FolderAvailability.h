@@ -3,6 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+namespace Kernova::Platform {
+struct MountEntry;
+}
+
 // Removable and network volumes are mounted below /media, /run/media or /mnt.
 // A path there is on an available volume only while a mounted file system
 // other than the root one covers it; every other path counts as available
@@ -12,6 +18,9 @@
 
 // The mount points of the mounted file systems, as the system reports them.
 QStringList currentMountPoints();
+// The mount points of the file systems in a mount table (an automounter's
+// placeholders left out).
+QStringList mountPointsOf(const std::vector<Kernova::Platform::MountEntry>& table);
 
 // False for an empty path and for a path on an unmounted volume.
 bool isDriveAvailable(const QString& path);

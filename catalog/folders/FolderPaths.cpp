@@ -2,6 +2,7 @@
 
 #include "fontfile/FaceKey.h"
 
+#include "platform/MountTable.h"
 #include "platform/PathKey.h"
 
 #include <QDir>
@@ -32,43 +33,6 @@ std::string readWholeFile(const char* path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-// Octal escapes of the mount tables ("\040" for a blank).
-std::string unescapeMountField(const std::string& field)
-{
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string digits = field.substr(i + 1, 3);
-            if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
-                out.push_back(char(std::stoi(digits, nullptr, 8)));
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(field[i]);
-    }
-    return out;
-}
-
-// The second field of every line that is not a comment.
-std::vector<std::string> mountPoints(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string device;
-        std::string point;
-        if (!(fields >> device) || device.empty() || device[0] == '#' || !(fields >> point))
-            continue;
-        point = unescapeMountField(point);
-        if (!point.empty() && point[0] == '/')
-            out.push_back(point);
-    }
-    return out;
 }
 
 bool isDirectory(const std::string& path)
@@ -141,13 +105,15 @@ VolumeTable VolumeTable::current()
 
 VolumeTable::VolumeTable(const std::string& fstabText, const std::string& mountsText)
 {
-    const std::vector<std::string> mounted = mountPoints(mountsText);
-    for (const std::string& point : mountPoints(fstabText)) {
+    using Kernova::Platform::MountEntry;
+    const std::vector<MountEntry> mounted = Kernova::Platform::mountTable(mountsText);
+    for (const MountEntry& configured : Kernova::Platform::mountTable(fstabText)) {
+        const std::string& point = configured.point;
         if (point == "/")
             continue;
         bool isMounted = false;
-        for (const std::string& m : mounted)
-            isMounted = isMounted || Kernova::Platform::pathKey(m) == Kernova::Platform::pathKey(point);
+        for (const MountEntry& m : mounted)
+            isMounted = isMounted || Kernova::Platform::pathKey(m.point) == Kernova::Platform::pathKey(point);
         if (!isMounted)
             m_unmounted.push_back(point);
     }
