@@ -1,6 +1,7 @@
 #include "library/CloudDrives.h"
 
 #include "platform/DataPaths.h"
+#include "platform/MountTable.h"
 #include "platform/PathKey.h"
 
 #include <QDir>
@@ -28,25 +29,6 @@ QString cleanIfFolder(const QString& path)
         return {};
     const QString clean = QDir::cleanPath(path);
     return QFileInfo(clean).isDir() ? clean : QString();
-}
-
-// Undoes the octal escapes of /proc/self/mounts ("\040" for a space).
-QString decodeMountField(const QByteArray& field)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok && code > 0 && code < 256) {
-                out.append(static_cast<char>(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QString::fromUtf8(out);
 }
 
 // "My Drive" inside a Google Drive root when it is there.
@@ -118,13 +100,11 @@ QStringList CloudFolderLocator::mountPointsNaming(const QStringList& words) cons
     if (!mounts.open(QIODevice::ReadOnly))
         return {};
     QStringList out;
-    const QList<QByteArray> lines = mounts.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3 || !fields[2].startsWith("fuse"))
+    for (const Kernova::Platform::MountEntry& mount : Kernova::Platform::mountTable(mounts.readAll().toStdString())) {
+        if (mount.type.rfind("fuse", 0) != 0)
             continue;
-        const QString source = decodeMountField(fields[0]).toLower();
-        const QString mountPoint = decodeMountField(fields[1]);
+        const QString source = QString::fromStdString(mount.device).toLower();
+        const QString mountPoint = QString::fromStdString(mount.point);
         const QString folderName = QFileInfo(mountPoint).fileName().toLower();
         for (const QString& word : words) {
             if (source.contains(word) || folderName.contains(word)) {

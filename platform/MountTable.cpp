@@ -34,10 +34,10 @@ std::vector<MountEntry> mountTable(const std::string& text)
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::string device;
         MountEntry entry;
-        if (!(fields >> device) || device.empty() || device[0] == '#' || !(fields >> entry.point))
+        if (!(fields >> entry.device) || entry.device[0] == '#' || !(fields >> entry.point))
             continue;
+        entry.device = unescapeMountField(entry.device);
         entry.point = unescapeMountField(entry.point);
         fields >> entry.type;
         if (!entry.point.empty() && entry.point[0] == '/')

@@ -8,9 +8,10 @@
 
 namespace Kernova::Platform {
 
-// One line of a mount table: where a file system is mounted (octal escapes
-// undone) and its type.
+// One line of a mount table: what is mounted (a device, a share), where it
+// is mounted, both with their octal escapes undone, and its type.
 struct MountEntry {
+    std::string device;
     std::string point;
     std::string type;
 };
