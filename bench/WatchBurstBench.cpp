@@ -12,11 +12,16 @@
 // every batch the watcher reported and it has been quiet for a second.
 // Reported: the time to catalogue them all, the longest and 99th-percentile
 // tick lateness during the burst, and as the anchor the same timer's
-// lateness over an idle stretch just before, in the same run: the same loop
-// and timers with no burst, so the loop sleeps between ticks (its wakes a
-// second are printed to show it). Then every file is renamed, timed until
-// the catalogue lists exactly the new names and until the model has applied
-// those batches too. Each phase ends with the one-minute load average.
+// lateness over an idle stretch right after it, as long as the burst took,
+// in the same run: the same loop and timers with no burst, so the loop
+// sleeps between ticks (its wakes a second are printed to show it). The
+// longest of many ticks grows with their number on a loaded machine, so
+// each phase is held against as many idle ticks as it had. Then every file
+// is renamed, timed until the catalogue lists exactly the new names and
+// until the model has applied those batches too, and held against an idle
+// stretch of its own length. A first idle stretch of 5 seconds, before the
+// burst, is printed as well. Each phase ends with the one-minute load
+// average.
 #include "activation/FontActivator.h"
 #include "bench/StopSignals.h"
 #include "catalog/FontCatalogModel.h"
@@ -69,7 +74,7 @@ void report(const char* name, double value, const char* unit, double anchor = -1
                         anchor > 0 ? value / anchor : 0.0);
         std::printf("}\n");
     } else {
-        std::printf("%-46s %10.2f %s", name, value, unit);
+        std::printf("%-58s %10.2f %s", name, value, unit);
         if (anchor >= 0)
             std::printf("  (%s %.2f %s, ratio %.2f)", anchorName, anchor, unit, anchor > 0 ? value / anchor : 0.0);
         std::printf("\n");
@@ -114,6 +119,8 @@ public:
         const qint64 ns = m_clock.nsecsElapsed() - m_since;
         return ns > 0 ? m_wakes * 1e9 / static_cast<double>(ns) : 0.0;
     }
+    // Since the last restart.
+    qint64 elapsedMs() const { return (m_clock.nsecsElapsed() - m_since) / 1000000; }
     double worst() const { return m_late.empty() ? 0.0 : *std::max_element(m_late.begin(), m_late.end()); }
     double percentile(double p) const
     {
@@ -192,12 +199,39 @@ std::vector<fs::path> fontFilesUnder(const std::string& source)
     return fonts;
 }
 
-// The probe's lateness over an idle stretch: the anchor.
-struct IdleLateness {
+// The probe's lateness over a stretch: during a phase, or idle (the anchor).
+struct Lateness {
     double worst = 0;
     double p99 = 0;
     double wakesPerSecond = 0;
 };
+
+Lateness latenessOf(const LatenessProbe& probe)
+{
+    return {probe.worst(), probe.percentile(0.99), probe.wakesPerSecond()};
+}
+
+// The same loop and timers with nothing to do for `ms`.
+Lateness idleStretch(LatenessProbe& probe, qint64 ms)
+{
+    probe.restart();
+    runUntil([] { return false; }, ms);
+    return latenessOf(probe);
+}
+
+// A phase's lateness against an idle stretch as long as the phase, run
+// right after it; `what` names the phase in the lines printed.
+void reportAgainstIdle(LatenessProbe& probe, const char* what)
+{
+    const Lateness phase = latenessOf(probe);
+    const qint64 phaseMs = probe.elapsedMs();
+    const Lateness idle = idleStretch(probe, phaseMs);
+    const std::string idleName = std::string("idle ") + std::to_string(phaseMs) + " ms";
+    const auto line = [what](const char* figure) { return std::string("GUI thread ") + what + ": " + figure; };
+    report(line("longest tick lateness").c_str(), phase.worst, "ms", idle.worst, idleName.c_str());
+    report(line("99th percentile lateness").c_str(), phase.p99, "ms", idle.p99, idleName.c_str());
+    report(line("loop wakes a second").c_str(), phase.wakesPerSecond, "/s", idle.wakesPerSecond, idleName.c_str());
+}
 
 struct BurstResult {
     bool all = false;
@@ -209,7 +243,7 @@ struct BurstResult {
 // every file is in the catalogue and the model has been quiet for a second.
 BurstResult timeLinkBurst(Kernova::FontDatabase& db, FontCatalogModel& model, LatenessProbe& probe,
                           const Batches& batches, const fs::path& watched, const std::vector<fs::path>& fonts,
-                          std::size_t files, const IdleLateness& idle)
+                          std::size_t files)
 {
     probe.restart();
     QElapsedTimer clock;
@@ -268,9 +302,7 @@ BurstResult timeLinkBurst(Kernova::FontDatabase& db, FontCatalogModel& model, La
     report("files linked into the watched folder", static_cast<double>(made.load()), "files");
     report(all ? "all catalogued (from the first link)" : "NOT all catalogued before the limit", totalMs, "ms");
     report("rows in the catalogue", static_cast<double>(db.getCatalogFontCount()), "rows");
-    report("GUI thread: longest tick lateness", probe.worst(), "ms", idle.worst);
-    report("GUI thread: 99th percentile lateness", probe.percentile(0.99), "ms", idle.p99);
-    report("GUI thread: loop wakes a second", probe.wakesPerSecond(), "/s", idle.wakesPerSecond);
+    reportAgainstIdle(probe, "during the burst");
     report("load average (1 min) after the burst", loadAverage(), "");
     return {all, made.load(), totalMs};
 }
@@ -298,8 +330,7 @@ std::size_t countRenamed(Kernova::FontDatabase& db, const fs::path& watched, std
 // of new files before, and until the model has applied every batch. False
 // when they did not settle in time.
 bool timeRenames(Kernova::FontDatabase& db, LatenessProbe& probe, const Batches& batches, const fs::path& watched,
-                 const std::vector<fs::path>& fonts, std::size_t files, const BurstResult& burst,
-                 const IdleLateness& idle)
+                 const std::vector<fs::path>& fonts, std::size_t files, const BurstResult& burst)
 {
     const std::size_t addedBefore = batches.filesAdded.load();
     std::set<std::string> before;
@@ -346,9 +377,7 @@ bool timeRenames(Kernova::FontDatabase& db, LatenessProbe& probe, const Batches&
            "ms", burst.totalMs, "the burst");
     report(applied ? "renames applied by the model" : "renames NOT applied by the model before the limit", appliedMs,
            "ms");
-    report("GUI thread during renames: longest lateness", probe.worst(), "ms", idle.worst);
-    report("GUI thread during renames: 99th percentile", probe.percentile(0.99), "ms", idle.p99);
-    report("GUI thread during renames: loop wakes a second", probe.wakesPerSecond(), "/s", idle.wakesPerSecond);
+    reportAgainstIdle(probe, "during the renames");
     report("load average (1 min) after the renames", loadAverage(), "");
     return settled && applied;
 }
@@ -391,12 +420,10 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
     runUntil([] { return false; }, 500);  // the folder's watches settle
 
     LatenessProbe probe;
-    // Anchor: the same loop and timers with nothing to do, long enough (a
-    // thousand ticks) that its 99th percentile is not one wake-up's delay
-    // on a loaded machine.
-    probe.restart();
-    runUntil([] { return false; }, 5000);
-    const IdleLateness idle{probe.worst(), probe.percentile(0.99), probe.wakesPerSecond()};
+    // The loop and timers with nothing to do, long enough (a thousand
+    // ticks) that its 99th percentile is not one wake-up's delay on a
+    // loaded machine.
+    const Lateness idle = idleStretch(probe, 5000);
     report("GUI thread idle: longest tick lateness", idle.worst, "ms");
     report("GUI thread idle: 99th percentile lateness", idle.p99, "ms");
     report("GUI thread idle: loop wakes a second", idle.wakesPerSecond, "/s");
@@ -404,10 +431,10 @@ int runBench(const fs::path& work, const std::vector<fs::path>& fonts, std::size
 
     int rc = 0;
     batches.applied = 0;  // the notices of the folder's own scan
-    const BurstResult burst = timeLinkBurst(db, model, probe, batches, watched, fonts, files, idle);
+    const BurstResult burst = timeLinkBurst(db, model, probe, batches, watched, fonts, files);
     if (!burst.all)
         rc = 1;
-    const bool settled = timeRenames(db, probe, batches, watched, fonts, files, burst, idle);
+    const bool settled = timeRenames(db, probe, batches, watched, fonts, files, burst);
     if (!settled)
         rc = 1;
     watcher.stopAll();
