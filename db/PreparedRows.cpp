@@ -3,6 +3,7 @@
 #include "db/FontDatabase.h"
 #include "db/FontDocument.h"
 #include "platform/AsciiText.h"
+#include "platform/UsableProcessors.h"
 
 #include <algorithm>
 #include <string_view>
@@ -151,7 +152,7 @@ void PreparedRowStream::startHelpers()
     if (m_order.size() < kHelpedBatchRows)
         return;
     const std::size_t wanted =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMaxHelpers + 1) - 1;
+        std::clamp<std::size_t>(Platform::usableProcessorCount(), 2, kMaxHelpers + 1) - 1;
     try {
         for (std::size_t i = 0; i < wanted; ++i)
             m_helpers.emplace_back([this] { helperLoop(); });

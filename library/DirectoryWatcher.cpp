@@ -12,6 +12,7 @@
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
+#include "platform/UsableProcessors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -952,7 +953,7 @@ std::vector<std::string> DirectoryWatcher::storeCandidates(Batch& batch)
 {
     const std::vector<Batch::Candidate>& candidates = batch.candidates;
     std::vector<std::vector<Kernova::CachedFontEntry>> parsed(candidates.size());
-    const unsigned workers = detail::parseWorkerCount(candidates.size(), std::thread::hardware_concurrency());
+    const unsigned workers = detail::parseWorkerCount(candidates.size(), Kernova::Platform::usableProcessorCount());
     detail::runParallel(candidates.size(), workers, nullptr, [&](std::size_t index, unsigned) {
         const Batch::Candidate& candidate = candidates[index];
         std::vector<Kernova::FontInfo> faces;

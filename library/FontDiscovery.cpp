@@ -18,6 +18,7 @@
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
 #include "fontfile/RegularFile.h"
+#include "platform/UsableProcessors.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -173,7 +174,7 @@ ParseResult parseCandidates(const std::vector<DiscoveredFontFile>& candidates, P
                             const DiscoveryServices& services, SkippedFiles* skipped = nullptr)
 {
     FontCache* cache = services.cache;
-    const unsigned hardware = services.hardwareThreads ? services.hardwareThreads : std::thread::hardware_concurrency();
+    const unsigned hardware = services.hardwareThreads ? services.hardwareThreads : Platform::usableProcessorCount();
     const unsigned workers = detail::parseWorkerCount(candidates.size(), hardware);
     std::vector<ParseResult> perWorker(workers);
     std::atomic<uint64_t> finished{0};

@@ -8,6 +8,7 @@
 #include "matcher/engine/GlyphRenderer.h"
 #include "matcher/engine/GlyphSimilarity.h"
 #include "platform/Logger.h"
+#include "platform/UsableProcessors.h"
 
 #include <algorithm>
 #include <bit>
@@ -112,10 +113,10 @@ private:
     std::vector<std::string_view> m_keys;  // by slot
 };
 
-// 2 to 8 workers; an unknown thread count counts as 0.
+// 2 to 8 workers.
 unsigned workerCount()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    return std::clamp(Platform::usableProcessorCount(), 2u, 8u);
 }
 
 // Scoring from the index costs tens of nanoseconds a font, less than

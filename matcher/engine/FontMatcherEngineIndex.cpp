@@ -5,6 +5,7 @@
 #include "matcher/engine/GlyphRenderer.h"
 #include "platform/Logger.h"
 #include "platform/ThreadPriority.h"
+#include "platform/UsableProcessors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,10 +89,7 @@ void FontMatcherEngine::buildFingerprintIndex(const std::vector<FontInfo>& fonts
         return;
     }
 
-    unsigned threads = std::thread::hardware_concurrency();
-    if (threads == 0)
-        threads = 4;
-    threads = unsigned(std::min<uint64_t>(std::clamp(threads, 2u, 8u), n));
+    const unsigned threads = unsigned(std::min<uint64_t>(std::clamp(Platform::usableProcessorCount(), 2u, 8u), n));
 
     std::atomic<uint64_t> next{0};
     std::atomic<uint64_t> processed{0};

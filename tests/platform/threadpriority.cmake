@@ -1,4 +1,5 @@
-# The nice value of the calling thread, the platform's thread priority.
+# How the platform schedules a thread: the calling thread's nice value (its
+# priority) and the processors it may run on.
 kernova_add_test(test_platform_thread_priority
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ThreadPriorityTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ThreadPriorityTest.cpp ${CMAKE_CURRENT_LIST_DIR}/UsableProcessorsTest.cpp
   LIBS kernova_platform)
