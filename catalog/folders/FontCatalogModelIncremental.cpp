@@ -153,6 +153,26 @@ QList<FontItem> withoutStyles(const QList<FontItem>& rows, const QSet<QString>& 
     return left;
 }
 
+// Whether a row of `rows` holds a file whose path key is in `keys`: a style
+// of a family row, or, where the rows are styles (`familyRows` false), the
+// row's own file. Stops at the first.
+template <typename Rows>
+bool holdsAnyKey(const Rows& rows, const QSet<QString>& keys, bool familyRows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const FontItem& row = rows.at(i);
+        if (!familyRows) {
+            if (keys.contains(FontCatalogModel::normalizePathKey(row.filePath)))
+                return true;
+            continue;
+        }
+        for (const FontStyleItem& style : row.styles)
+            if (keys.contains(FontCatalogModel::normalizePathKey(style.filePath)))
+                return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Under the write lock, after rows moved: the hydrated set and the held
@@ -309,6 +329,16 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
 // `keys` from removedRowKeys() over `removedCount` paths.
 void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype removedCount)
 {
+    // Files no row holds (ones the watcher has already taken out, when the
+    // orphan pass finds them too) change nothing: the views are not reset
+    // and the indexes are not rebuilt for them.
+    {
+        const auto lists = rowStore.read();
+        const bool shownAreHeld = viewState.groupByFamily() && lists->rows.isWholeOf(lists->allRows);
+        if (!holdsAnyKey(lists->allRows, keys, true)
+            && (shownAreHeld || !holdsAnyKey(lists->rows, keys, viewState.groupByFamily())))
+            return;
+    }
     if (removedCount > kInPlaceRemovalLimit) {
         // The lists replaced may hold the last copy of thousands of rows:
         // they are freed on a worker.
@@ -622,13 +652,17 @@ void FontCatalogModel::reconcileOrphanFontsAsync()
             logError("Reconciliation: the orphans could not be removed from the catalogue.");
             return;
         }
+        // The rows' keys are worked out here and freed on a worker: for
+        // thousands of files that is most of the removal's work.
         QStringList removed;
         for (const std::string& p : orphans)
             removed << QString::fromStdString(p);
-        postToModel(self, [removed](FontCatalogModel* m) {
-            m->removeRowsForPaths(removed);
+        QSet<QString> keys = removedRowKeys(removed);
+        postToModel(self, [keys = std::move(keys), count = removed.size()](FontCatalogModel* m) mutable {
+            m->removeRowsForKeys(keys, count);
             m->updateCategoryCounts(true);
             m->notifyWatchedFoldersChanged();
+            m->services.runTask([keys = std::move(keys)] {});
         });
         logInfo("Reconciliation: Successfully cleaned " + std::to_string(orphans.size()) + " orphans.");
     });

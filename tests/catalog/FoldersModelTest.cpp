@@ -409,6 +409,32 @@ TEST_F(Folders, RemovedFilesLeaveTheRowsInPlaceOrInOneReset)
     }
 }
 
+// Files no row holds (the watcher took them out before the orphan pass found
+// them too) leave the views as they are, however many they are.
+TEST_F(Folders, RemovingFilesNoRowHoldsChangesNoRow)
+{
+    QList<QPair<QString, QStringList>> families;
+    for (int i = 0; i < 30; ++i)
+        families << qMakePair(QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')),
+                              QStringList{QStringLiteral("/lib/F%1.ttf").arg(i, 2, 10, QLatin1Char('0'))});
+    for (const int count : {3, 25}) {
+        SCOPED_TRACE(count);
+        FontCatalogModelTestAccess::setRows(*model, familyRows(families));
+        QStringList gone;
+        for (int i = 0; i < count; ++i)
+            gone << QStringLiteral("/lib/Gone%1.ttf").arg(i);
+        QSignalSpy resets(model.get(), &FontCatalogModel::modelReset);
+        QSignalSpy rowsGone(model.get(), &FontCatalogModel::rowsRemoved);
+        QSignalSpy changed(model.get(), &FontCatalogModel::dataChanged);
+        model->handleIncrementalChanges({}, gone);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(rowsGone.count(), 0);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(model->rowCount(), 30);
+        tasks.runAll();
+    }
+}
+
 // A watcher batch reaches the model from the watcher's thread, which works
 // out the removed rows' keys itself; the rows that go must be those a call on
 // the GUI thread removes: a path written with a trailing slash, a
