@@ -133,6 +133,14 @@ QSet<QString> removedRowKeys(const QStringList& removed)
 QList<FontItem> withoutStyles(const QList<FontItem>& rows, const QSet<QString>& keys)
 {
     QList<FontItem> left;
+    // The list is allocated once, when its first row is kept, not once a
+    // doubling: each large block is a mapping of its own, and a mapping
+    // waits for the process's memory map, which busy parse threads hold too.
+    const auto keep = [&](FontItem row) {
+        if (left.capacity() == 0)
+            left.reserve(rows.size());
+        left.append(std::move(row));
+    };
     qsizetype uncopied = 0;  // the first unchanged row not yet copied
     bool changed = false;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -141,15 +149,15 @@ QList<FontItem> withoutStyles(const QList<FontItem>& rows, const QSet<QString>& 
             continue;
         changed = true;
         for (; uncopied < i; ++uncopied)
-            left.append(rows.at(uncopied));
+            keep(rows.at(uncopied));
         uncopied = i + 1;
         if (s.outcome == StylesLeft::Changed)
-            left.append(std::move(s.row));
+            keep(std::move(s.row));
     }
     if (!changed)
         return rows;
     for (; uncopied < rows.size(); ++uncopied)
-        left.append(rows.at(uncopied));
+        keep(rows.at(uncopied));
     return left;
 }
 
