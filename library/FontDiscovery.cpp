@@ -17,8 +17,8 @@
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
-#include "fontfile/RegularFile.h"
 #include "platform/UsableProcessors.h"
+#include "fontfile/RegularFile.h"
 
 #include <fontconfig/fontconfig.h>
 

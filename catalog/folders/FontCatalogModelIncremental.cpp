@@ -77,6 +77,12 @@ struct StylesLeft {
     FontItem row;  // the row without those styles, when Changed
 };
 
+// Whether the file at `path` is among those removed, by its row key.
+bool isRemovedFile(const QString& path, const QSet<QString>& keys)
+{
+    return keys.contains(FontCatalogModel::normalizePathKey(path));
+}
+
 // A row whose representative file went shows its first remaining style. The
 // row is only read: one that loses none is not copied, and one that loses
 // all of them (a folder renamed whole) is not copied to be emptied.
@@ -84,7 +90,7 @@ StylesLeft stylesLeft(const FontItem& row, const QSet<QString>& keys)
 {
     const QList<FontStyleItem>& styles = row.styles;
     const auto goes = [&](const FontStyleItem& s) {
-        return keys.contains(FontCatalogModel::normalizePathKey(s.filePath));
+        return isRemovedFile(s.filePath, keys);
     };
     const auto firstGone = std::find_if(styles.cbegin(), styles.cend(), goes);
     if (firstGone == styles.cend())
@@ -98,7 +104,7 @@ StylesLeft stylesLeft(const FontItem& row, const QSet<QString>& keys)
     FontItem& changed = left.row;
     changed.styles = std::move(kept);
     changed.styleCount = static_cast<int32_t>(changed.styles.size());
-    if (keys.contains(FontCatalogModel::normalizePathKey(changed.filePath))) {
+    if (isRemovedFile(changed.filePath, keys)) {
         changed.filePath = changed.styles.first().filePath;
         changed.subfamily = changed.styles.first().styleName;
     }
@@ -170,12 +176,12 @@ bool holdsAnyKey(const Rows& rows, const QSet<QString>& keys, bool familyRows)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const FontItem& row = rows.at(i);
         if (!familyRows) {
-            if (keys.contains(FontCatalogModel::normalizePathKey(row.filePath)))
+            if (isRemovedFile(row.filePath, keys))
                 return true;
             continue;
         }
         for (const FontStyleItem& style : row.styles)
-            if (keys.contains(FontCatalogModel::normalizePathKey(style.filePath)))
+            if (isRemovedFile(style.filePath, keys))
                 return true;
     }
     return false;
@@ -364,7 +370,7 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
                     QList<FontItem>& shown = lists->rows.list();
                     oldShown = std::exchange(shown, withoutStyles(shown, keys));
                 } else {
-                    lists->rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
+                    lists->rows.removeIf([&](const FontItem& r) { return isRemovedFile(r.filePath, keys); });
                 }
                 resyncRowCachesLocked(*lists);
             }
@@ -387,7 +393,7 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
         lists->allRows = withoutStyles(lists->allRows, keys);
         for (int i = static_cast<int>(lists->rows.size()) - 1; i >= 0; --i) {
             if (!viewState.groupByFamily()) {
-                if (keys.contains(normalizePathKey(lists->rows.at(i).filePath)))
+                if (isRemovedFile(lists->rows.at(i).filePath, keys))
                     changes.push_back({i, true, {}});
                 continue;
             }
