@@ -103,18 +103,21 @@ void photograph(const std::string& name)
 // holds the keyboard, then presses Return.
 bool typeIntoDialog(const QString& title, const QString& text)
 {
-    QString window;
-    const bool found = waitFor(
+    // A dialog's window exists before it is mapped, and a window not yet
+    // mapped cannot take the focus: only a shown one is looked for, and the
+    // focus is asked for again until it is taken.
+    const bool focused = waitFor(
         [&] {
             QProcess tool;
-            tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title});
+            tool.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
             tool.waitForFinished(Limits::kToolMs);
-            window = QString::fromUtf8(tool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-            return !window.isEmpty();
+            const QString window =
+                QString::fromUtf8(tool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return !window.isEmpty() && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         },
         Limits::kToolMs);
-    return found && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
-           xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text}) &&
+    return focused && xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text}) &&
            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
