@@ -343,17 +343,17 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
 // `keys` from removedRowKeys() over `removedCount` paths.
 void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype removedCount)
 {
-    // Files no row holds (ones the watcher has already taken out, when the
-    // orphan pass finds them too) change nothing: the views are not reset
-    // and the indexes are not rebuilt for them.
-    {
-        const auto lists = rowStore.read();
-        const bool shownAreHeld = viewState.groupByFamily() && lists->rows.isWholeOf(lists->allRows);
-        if (!holdsAnyKey(lists->allRows, keys, true)
-            && (shownAreHeld || !holdsAnyKey(lists->rows, keys, viewState.groupByFamily())))
-            return;
-    }
     if (removedCount > kInPlaceRemovalLimit) {
+        // Files no row holds (ones the watcher has already taken out, when
+        // the orphan pass finds them too) change nothing: the views are not
+        // reset and the indexes are not rebuilt for them.
+        {
+            const auto lists = rowStore.read();
+            const bool shownAreHeld = viewState.groupByFamily() && lists->rows.isWholeOf(lists->allRows);
+            if (!holdsAnyKey(lists->allRows, keys, true)
+                && (shownAreHeld || !holdsAnyKey(lists->rows, keys, viewState.groupByFamily())))
+                return;
+        }
         // The lists replaced may hold the last copy of thousands of rows:
         // they are freed on a worker.
         QList<FontItem> oldHeld;
@@ -388,9 +388,12 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
         FontItem updated;
     };
     std::vector<Change> changes;
+    bool heldChanged = false;
     {
         auto lists = rowStore.write();
-        lists->allRows = withoutStyles(lists->allRows, keys);
+        QList<FontItem> held = withoutStyles(lists->allRows, keys);
+        heldChanged = !held.isSharedWith(lists->allRows);  // an unchanged list comes back as it was
+        lists->allRows = std::move(held);
         for (int i = static_cast<int>(lists->rows.size()) - 1; i >= 0; --i) {
             if (!viewState.groupByFamily()) {
                 if (isRemovedFile(lists->rows.at(i).filePath, keys))
@@ -402,6 +405,9 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
                 changes.push_back({i, left.outcome == StylesLeft::Gone, std::move(left.row)});
         }
     }
+    // Files no row holds change nothing, as above.
+    if (!heldChanged && changes.empty())
+        return;
     static const QList<int> kChangedRoles = {StyleCountRole, StylesRole, FilePathRole, SubfamilyRole};
     for (const Change& c : changes) {
         if (c.remove) {
