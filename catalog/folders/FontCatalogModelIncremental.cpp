@@ -344,13 +344,16 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
 void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype removedCount)
 {
     if (removedCount > kInPlaceRemovalLimit) {
-        // Files no row holds (ones the watcher has already taken out, when
-        // the orphan pass finds them too) change nothing: the views are not
-        // reset and the indexes are not rebuilt for them.
+        // The held rows without the files are worked out before the views
+        // are reset. Files no row holds (ones the watcher has already taken
+        // out, when the orphan pass finds them too) change nothing: the
+        // views are not reset and the indexes are not rebuilt for them.
+        QList<FontItem> held;
         {
-            const auto lists = rowStore.read();
+            const auto lists = rowStore.owned();
+            held = withoutStyles(lists->allRows, keys);  // an unchanged list comes back as it was
             const bool shownAreHeld = viewState.groupByFamily() && lists->rows.isWholeOf(lists->allRows);
-            if (!holdsAnyKey(lists->allRows, keys, true)
+            if (held.isSharedWith(lists->allRows)
                 && (shownAreHeld || !holdsAnyKey(lists->rows, keys, viewState.groupByFamily())))
                 return;
         }
@@ -363,7 +366,7 @@ void FontCatalogModel::removeRowsForKeys(const QSet<QString>& keys, qsizetype re
                 auto lists = rowStore.write();
                 // Shown rows that are the held list itself stay so.
                 const bool shownAreHeld = viewState.groupByFamily() && lists->rows.isWholeOf(lists->allRows);
-                oldHeld = std::exchange(lists->allRows, withoutStyles(lists->allRows, keys));
+                oldHeld = std::exchange(lists->allRows, std::move(held));
                 if (shownAreHeld) {
                     lists->rows = ShownRows(lists->allRows);
                 } else if (viewState.groupByFamily()) {
